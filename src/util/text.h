@@ -1,0 +1,22 @@
+#pragma once
+// Text helpers: lossy UTF-8 and the Unicode white characters.
+
+#include <string>
+#include <string_view>
+
+namespace morvane {
+
+// Bytes as UTF-8 text, each invalid sequence (maximal subpart) replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+// U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029,
+// U+202F, U+205F, U+3000.
+bool is_white(char32_t c);
+
+// Trimming of valid UTF-8 text by the white characters above.
+std::string_view trim_white(std::string_view text);
+std::string_view trim_white_end(std::string_view text);
+std::string_view trim_white_start(std::string_view text);
+
+}  // namespace morvane

@@ -1,0 +1,169 @@
+#include "fake_app.h"
+
+#include <stdexcept>
+
+namespace morvane::testing {
+
+std::vector<RecordingOpener::Call> RecordingOpener::calls() {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+void RecordingOpener::fail_with(std::optional<std::string> text) {
+  std::lock_guard lock(mutex_);
+  failure_ = std::move(text);
+}
+
+Result<void> RecordingOpener::record(const std::string& kind, const std::string& target) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back({kind, target});
+  if (failure_) return fail(*failure_);
+  return {};
+}
+
+FakeApp::FakeApp() = default;
+
+FakeApp::~FakeApp() { wait_for_tasks(); }
+
+void FakeApp::emit(const std::string& event, const nlohmann::json& payload) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({"*", event, payload});
+  changed_.notify_all();
+}
+
+Result<void> FakeApp::emit_to(const std::string& label, const std::string& event,
+                              const nlohmann::json& payload) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({label, event, payload});
+  changed_.notify_all();
+  return {};
+}
+
+bool FakeApp::window_exists(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  return windows_.count(label) > 0;
+}
+
+std::vector<std::string> FakeApp::window_labels() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) labels.push_back(label);
+  return labels;
+}
+
+#define FAKE_WINDOW_OP(name, body)                                 \
+  Result<void> FakeApp::name(const std::string& label) {           \
+    std::lock_guard lock(mutex_);                                  \
+    auto it = windows_.find(label);                                \
+    if (it == windows_.end()) return fail("window not found");     \
+    FakeWindow& w = it->second;                                    \
+    body;                                                          \
+    return {};                                                     \
+  }
+FAKE_WINDOW_OP(show_window, w.visible = true)
+FAKE_WINDOW_OP(hide_window, w.visible = false; w.focused = false)
+FAKE_WINDOW_OP(unminimize_window, w.minimized = false)
+FAKE_WINDOW_OP(focus_window, w.focused = true)
+#undef FAKE_WINDOW_OP
+
+Result<void> FakeApp::create_window(const WebWindowSpec& spec) {
+  std::lock_guard lock(mutex_);
+  if (windows_.count(spec.label)) return fail("a window with label `" + spec.label + "` exists");
+  windows_[spec.label] = FakeWindow{true, false, true, spec.url, spec};
+  return {};
+}
+
+Result<void> FakeApp::navigate_window(const std::string& label, const std::string& url) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return fail("window not found");
+  it->second.url = url;
+  return {};
+}
+
+Result<void> FakeApp::create_tray(const TrayIconSpec& spec) {
+  std::lock_guard lock(mutex_);
+  trays_[spec.id] = spec;
+  return {};
+}
+
+bool FakeApp::tray_exists(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  return trays_.count(id) > 0;
+}
+
+Result<void> FakeApp::set_tray_menu(const std::string& id, const TrayMenu& menu) {
+  std::lock_guard lock(mutex_);
+  auto it = trays_.find(id);
+  if (it == trays_.end()) return fail("tray not found");
+  it->second.menu = menu;
+  return {};
+}
+
+void FakeApp::request_exit(int code) {
+  std::lock_guard lock(mutex_);
+  exits_.push_back(code);
+  changed_.notify_all();
+}
+
+void FakeApp::spawn(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  tasks_.emplace_back(std::move(task));
+}
+
+SidecarService& FakeApp::sidecar() {
+  if (sidecar_ == nullptr) throw std::logic_error("FakeApp: no sidecar service set");
+  return *sidecar_;
+}
+
+void FakeApp::add_window(const std::string& label, FakeWindow window) {
+  std::lock_guard lock(mutex_);
+  windows_[label] = std::move(window);
+}
+
+std::optional<FakeWindow> FakeApp::window(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<EmittedEvent> FakeApp::events() {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<EmittedEvent> FakeApp::events_named(const std::string& event) {
+  std::lock_guard lock(mutex_);
+  std::vector<EmittedEvent> out;
+  for (const auto& e : events_) {
+    if (e.event == event) out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<int> FakeApp::exit_requests() {
+  std::lock_guard lock(mutex_);
+  return exits_;
+}
+
+std::optional<TrayIconSpec> FakeApp::tray(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  auto it = trays_.find(id);
+  if (it == trays_.end()) return std::nullopt;
+  return it->second;
+}
+
+void FakeApp::wait_for_tasks() {
+  for (;;) {
+    std::vector<std::thread> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(tasks_);
+    }
+    if (batch.empty()) return;
+    for (auto& t : batch) t.join();
+  }
+}
+
+}  // namespace morvane::testing
