@@ -9,6 +9,10 @@ namespace morvane {
 // Bytes as UTF-8 text, each invalid sequence (maximal subpart) replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
+// The code points of bytes read as UTF-8, each invalid sequence as U+FFFD.
+std::u32string utf8_code_points(std::string_view bytes);
+// Appends one code point (at most U+10FFFF) in UTF-8.
+void append_utf8(std::string& out, char32_t c);
 
 // U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029,
 // U+202F, U+205F, U+3000.
