@@ -1,30 +1,39 @@
 #include "commands/dispatcher.h"
 
-#include <array>
+#include <exception>
 
 #include <fmt/format.h>
+
+#include "commands/command_args.h"
+#include "commands/command_table.h"
 
 namespace morvane {
 namespace {
 
-constexpr std::array<std::string_view, 24> kCommands{
-    "start",           "stop",           "install",        "restart",
-    "upgrade",         "migrate",        "status",         "log_tail",
-    "open_link",       "open_cloud",     "open_folder",    "open_config_file",
-    "open_in_browser", "get_settings",   "save_settings",  "set_ui_prefs",
-    "cancel_login",    "get_telemetry",  "set_telemetry",  "check_update",
-    "migrate_plan",    "list_instances", "download_bytes", "open_dashboard"};
+// Runs one command; a fault inside a body still answers the call, so the page never waits
+// on a reply that cannot come.
+Result<IpcValue> run_command(const CommandSpec& command, App& app, const IpcPayload& payload) {
+  try {
+    return command.run(app, CommandArgs(command.name, payload));
+  } catch (const std::exception& fault) {
+    return fail(fault.what());
+  }
+}
 
 }  // namespace
 
-bool dispatch_command(App&, const std::string& name, const IpcPayload&, IpcReply reply) {
-  for (auto command : kCommands) {
-    if (command == name) {
-      reply(fail(fmt::format("the command {} is not available yet", name)));
-      return true;
-    }
+bool dispatch_command(App& app, const std::string& name, const IpcPayload& payload,
+                      IpcReply reply) {
+  const CommandSpec* command = find_command(name);
+  if (command == nullptr) return false;
+  if (command->mode == CommandMode::Inline) {
+    reply(run_command(*command, app, payload));
+  } else {
+    app.spawn([&app, command, payload, reply = std::move(reply)] {
+      reply(run_command(*command, app, payload));
+    });
   }
-  return false;
+  return true;
 }
 
 std::string command_not_found_text(std::string_view name) {

@@ -1,0 +1,36 @@
+#pragma once
+// The launcher's 24 IPC commands: name, mode and the entry that reads the arguments and
+// runs the body. Each entry lives in the file of its group (command_entries.h).
+
+#include <span>
+#include <string_view>
+
+#include "app/app.h"
+#include "commands/command_args.h"
+#include "commands/dispatcher.h"
+#include "util/result.h"
+
+namespace morvane {
+
+enum class CommandMode {
+  Inline,  // answered on the thread that delivers the request
+  Task,    // the whole request moves into a task spawned through App::spawn
+};
+
+using CommandEntry = Result<IpcValue> (*)(App& app, const CommandArgs& args);
+
+struct CommandSpec {
+  std::string_view name;
+  CommandMode mode;
+  CommandEntry run;
+};
+
+std::span<const CommandSpec> command_table();
+
+// Exact, case-sensitive comparison; null for any other name.
+const CommandSpec* find_command(std::string_view name);
+
+// The answer of a command whose body is not part of this build yet.
+Result<IpcValue> not_available_yet(std::string_view command);
+
+}  // namespace morvane

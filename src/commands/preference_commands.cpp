@@ -1,0 +1,35 @@
+// Entries of the commands that set the page's preferences: tray texts and mvctl language,
+// cancelling a sign-in, the telemetry switch.
+
+#include "commands/command_entries.h"
+#include "commands/command_table.h"
+
+namespace morvane {
+
+Result<IpcValue> cmd_set_ui_prefs(App&, const CommandArgs& args) {
+  auto tray_labels = args.text_map("trayLabels");
+  if (!tray_labels) return fail(tray_labels.error());
+  auto mvctl_language = args.text("mvctlLanguage");
+  if (!mvctl_language) return fail(mvctl_language.error());
+  // Body: set_ui_prefs_command(app, *tray_labels, *mvctl_language).
+  return not_available_yet("set_ui_prefs");
+}
+
+Result<IpcValue> cmd_cancel_login(App&, const CommandArgs&) {
+  // Body: set the sign-in's cancel flag, null.
+  return not_available_yet("cancel_login");
+}
+
+Result<IpcValue> cmd_get_telemetry(App&, const CommandArgs&) {
+  // Body: telemetry_enabled(app).
+  return not_available_yet("get_telemetry");
+}
+
+Result<IpcValue> cmd_set_telemetry(App&, const CommandArgs& args) {
+  auto enabled = args.flag("enabled");
+  if (!enabled) return fail(enabled.error());
+  // Body: store disabled = !*enabled in the telemetry state.
+  return not_available_yet("set_telemetry");
+}
+
+}  // namespace morvane

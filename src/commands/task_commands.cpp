@@ -1,0 +1,56 @@
+// Entries of the commands that run as tasks: each reads its arguments inside its task.
+
+#include "commands/command_entries.h"
+#include "commands/command_table.h"
+
+namespace morvane {
+namespace {
+
+const RecordShape kConfigChangeShape{
+    "ConfigChange",
+    {{"key", RecordShape::FieldKind::Text}, {"value", RecordShape::FieldKind::AnyJson}}};
+const RecordShape kEnvVarShape{
+    "EnvVar", {{"name", RecordShape::FieldKind::Text}, {"value", RecordShape::FieldKind::Text}}};
+
+}  // namespace
+
+Result<IpcValue> cmd_save_settings(App&, const CommandArgs& args) {
+  auto changes = args.record_list("changes", kConfigChangeShape);
+  if (!changes) return fail(changes.error());
+  auto env = args.record_list("env", kEnvVarShape);
+  if (!env) return fail(env.error());
+  auto pass_system_proxy = args.optional_flag("passSystemProxy");
+  if (!pass_system_proxy) return fail(pass_system_proxy.error());
+  auto restart = args.flag("restart");
+  if (!restart) return fail(restart.error());
+  // Body: save_settings(app, changes, env, *pass_system_proxy, *restart) as its reply record.
+  return not_available_yet("save_settings");
+}
+
+Result<IpcValue> cmd_check_update(App&, const CommandArgs&) {
+  return not_available_yet("check_update");
+}
+
+Result<IpcValue> cmd_migrate_plan(App&, const CommandArgs& args) {
+  auto from = args.text("from");
+  if (!from) return fail(from.error());
+  // Body: migrate_plan(app, *from), the envelope's data unchanged.
+  return not_available_yet("migrate_plan");
+}
+
+Result<IpcValue> cmd_list_instances(App&, const CommandArgs&) {
+  return not_available_yet("list_instances");
+}
+
+Result<IpcValue> cmd_download_bytes(App&, const CommandArgs&) {
+  return not_available_yet("download_bytes");
+}
+
+Result<IpcValue> cmd_open_dashboard(App&, const CommandArgs& args) {
+  auto source = args.optional_text("source");
+  if (!source) return fail(source.error());
+  // Body: show_dashboard(app, *source), null on success.
+  return not_available_yet("open_dashboard");
+}
+
+}  // namespace morvane
