@@ -126,10 +126,4 @@ void LoopbackHttpServer::answer(int connection) {
   close(connection);
 }
 
-uint16_t unused_loopback_port() {
-  uint16_t port = 0;
-  close(bind_loopback(port));
-  return port;
-}
-
 }  // namespace morvane::testing

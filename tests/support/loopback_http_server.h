@@ -46,7 +46,4 @@ class LoopbackHttpServer {
   std::thread thread_;
 };
 
-// A port of 127.0.0.1 that nothing listens on (bound, then released).
-uint16_t unused_loopback_port();
-
 }  // namespace morvane::testing

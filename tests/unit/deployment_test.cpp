@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "scoped_env.h"
 #include "server/home.h"
-#include "test_env.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "util/yaml_core.h"
 
 namespace morvane {
@@ -83,9 +85,13 @@ TEST(YamlCore, FindsKeysGivenTwiceAtAnyDepth) {
 
 class DeploymentFiles : public ::testing::Test {
  protected:
+  DeploymentFiles() {
+    env.set("MORVANE_HOME", home.path().string());
+    dir = desktop_instance_dir();
+  }
   TempDir home;
-  ScopedEnv env{"MORVANE_HOME", home.path().string()};
-  std::filesystem::path dir = desktop_instance_dir();
+  ScopedEnv env;
+  std::filesystem::path dir;
 
   void install(const std::string& yaml = kValid) {
     write_test_file(dir / ".mvctl-managed", "");
@@ -99,8 +105,8 @@ TEST_F(DeploymentFiles, NeedsTheManagedMarkerAsARegularFile) {
   std::filesystem::create_directories(dir / ".mvctl-managed");
   EXPECT_FALSE(read_deployment_file(dir));
   std::filesystem::remove(dir / ".mvctl-managed");
-  write_test_file(home / "marker", "");
-  std::filesystem::create_symlink(home / "marker", dir / ".mvctl-managed");
+  write_test_file(home.path() / "marker", "");
+  std::filesystem::create_symlink(home.path() / "marker", dir / ".mvctl-managed");
   EXPECT_TRUE(read_deployment_file(dir));
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "loopback_http_server.h"
+#include "recording_http_server.h"
 
 namespace morvane {
 namespace {
@@ -55,7 +56,7 @@ TEST(HealthProbe, ASilentServerIsUnhealthyAfterTheReadTimeOut) {
 }
 
 TEST(HealthProbe, NothingListeningIsUnhealthy) {
-  EXPECT_FALSE(probe_health(testing::unused_loopback_port()));
+  EXPECT_FALSE(probe_health(testing::dead_loopback_port()));
 }
 
 }  // namespace

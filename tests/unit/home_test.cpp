@@ -4,7 +4,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "test_env.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 namespace morvane {
 namespace {
@@ -13,7 +15,8 @@ using testing::ScopedEnv;
 using testing::TempDir;
 
 TEST(HomeDir, UsesMorvaneHomeAsGivenWithNothingAppended) {
-  ScopedEnv home("MORVANE_HOME", "/srv/mv");
+  ScopedEnv home;
+  home.set("MORVANE_HOME", "/srv/mv");
   EXPECT_EQ(home_dir(), "/srv/mv");
   EXPECT_EQ(desktop_instance_dir(), "/srv/mv/instances/desktop");
   EXPECT_EQ(install_pending_path(desktop_instance_dir()),
@@ -21,14 +24,16 @@ TEST(HomeDir, UsesMorvaneHomeAsGivenWithNothingAppended) {
 }
 
 TEST(HomeDir, TrailingSeparatorChangesNothing) {
-  ScopedEnv home("MORVANE_HOME", "/srv/mv/");
+  ScopedEnv home;
+  home.set("MORVANE_HOME", "/srv/mv/");
   EXPECT_EQ(desktop_instance_dir(), "/srv/mv/instances/desktop");
 }
 
 TEST(HomeDir, RelativeHomeIsResolvedAgainstTheWorkingDirectoryAtEachCall) {
   TempDir a, b;
   const auto saved = std::filesystem::current_path();
-  ScopedEnv home("MORVANE_HOME", "mv");
+  ScopedEnv home;
+  home.set("MORVANE_HOME", "mv");
   std::filesystem::current_path(a.path());
   EXPECT_EQ(desktop_instance_dir(), a.path() / "mv/instances/desktop");
   std::filesystem::current_path(b.path());
@@ -37,19 +42,25 @@ TEST(HomeDir, RelativeHomeIsResolvedAgainstTheWorkingDirectoryAtEachCall) {
 }
 
 TEST(HomeDir, EmptyOrUnsetHomeFallsBackToTheLocalDataFolder) {
-  ScopedEnv data("XDG_DATA_HOME", "/data/home");
+  ScopedEnv data;
+  data.set("XDG_DATA_HOME", "/data/home");
   for (std::optional<std::string> value :
        {std::optional<std::string>(""), std::optional<std::string>()}) {
-    ScopedEnv home("MORVANE_HOME", value);
+    ScopedEnv home;
+    home.set("MORVANE_HOME", value);
     EXPECT_EQ(desktop_instance_dir(), "/data/home/Morvane/instances/desktop");
   }
 }
 
 TEST(HomeDir, WithoutAnyDataFolderTheTemporaryDirectoryIsUsed) {
-  ScopedEnv home("MORVANE_HOME", std::nullopt);
-  ScopedEnv data("XDG_DATA_HOME", std::nullopt);
-  ScopedEnv user_home("HOME", std::nullopt);
-  ScopedEnv tmp("TMPDIR", "/scratch");
+  ScopedEnv home;
+  home.set("MORVANE_HOME", std::nullopt);
+  ScopedEnv data;
+  data.set("XDG_DATA_HOME", std::nullopt);
+  ScopedEnv user_home;
+  user_home.set("HOME", std::nullopt);
+  ScopedEnv tmp;
+  tmp.set("TMPDIR", "/scratch");
   // The password database may still name a home; only without one is the temp dir used.
   if (!getpwuid(getuid())) EXPECT_EQ(home_dir(), "/scratch/Morvane");
   EXPECT_EQ(home_dir().filename(), "Morvane");

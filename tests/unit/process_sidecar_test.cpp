@@ -5,7 +5,9 @@
 
 #include "platform/child_process.h"
 #include "platform/piece_splitter.h"
-#include "test_env.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 namespace morvane {
 namespace {
@@ -48,8 +50,8 @@ class SidecarServiceTest : public ::testing::Test {
 
   // A small shell-script program beside "the launcher".
   void program(const std::string& name, const std::string& script) {
-    write_test_file(dir / name, "#!/bin/sh\n" + script);
-    std::filesystem::permissions(dir / name, std::filesystem::perms::owner_all);
+    write_test_file(dir.path() / name, "#!/bin/sh\n" + script);
+    std::filesystem::permissions(dir.path() / name, std::filesystem::perms::owner_all);
   }
 
   ChildRun run(const std::string& name, std::vector<std::string> args = {},
@@ -111,7 +113,7 @@ TEST_F(SidecarServiceTest, ADeathBySignalHasNoExitCode) {
 }
 
 TEST_F(SidecarServiceTest, AMissingProgramFailsToStart) {
-  auto child = service.spawn({dir / "absent", {}, {}});
+  auto child = service.spawn({dir.path() / "absent", {}, {}});
   ASSERT_FALSE(child);
   EXPECT_EQ(child.error(), "No such file or directory");
 }

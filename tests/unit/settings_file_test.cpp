@@ -5,7 +5,9 @@
 
 #include "fake_app.h"
 #include "platform/files.h"
-#include "test_env.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 namespace morvane {
 namespace {
@@ -72,10 +74,11 @@ TEST(SettingsText, WritesThePrettyFormAndReadsItBack) {
 
 class SettingsFile : public ::testing::Test {
  protected:
+  SettingsFile() { env.set("XDG_CONFIG_HOME", config.path().string()); }
   TempDir config;
-  ScopedEnv env{"XDG_CONFIG_HOME", config.path().string()};
+  ScopedEnv env;
   FakeApp app;
-  std::filesystem::path file = config / "app.morvane.desktop/settings.json";
+  std::filesystem::path file = config.path() / "app.morvane.desktop/settings.json";
 };
 
 TEST_F(SettingsFile, StoresPrivatelyThroughATemporarySiblingAndLoadsBack) {
@@ -110,8 +113,10 @@ TEST_F(SettingsFile, SetPassSystemProxyKeepsTheVariables) {
 }
 
 TEST(SettingsFileWithoutDirectory, StoreFails) {
-  ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
-  ScopedEnv home("HOME", std::nullopt);
+  ScopedEnv config;
+  config.set("XDG_CONFIG_HOME", std::nullopt);
+  ScopedEnv home;
+  home.set("HOME", std::nullopt);
   FakeApp app;
   if (settings_file_path(app)) GTEST_SKIP() << "the password database names a home";
   EXPECT_EQ(store_settings(app, {}).error(), "no app config directory");
