@@ -1,18 +1,16 @@
 #pragma once
-// A loopback HTTP/1.1 server for tests of the launcher's outgoing requests: it records
-// every request (method, target, headers as sent, body) and answers with a fixed status,
-// or, when silent, reads the request and never answers. Binds 127.0.0.1 on an ephemeral
-// port.
+// A loopback HTTP server for tests of the launcher's outgoing requests, built on
+// LoopbackHttpServer: each request is taken apart (method, target, headers as sent,
+// body) and answered with a fixed status, or, when silent, never answered.
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "loopback_http_server.h"
 
 namespace morvane::testing {
 
@@ -26,6 +24,9 @@ struct RecordedRequest {
   std::vector<std::string> header_values(const std::string& name) const;
 };
 
+// The parts of a request as LoopbackHttpServer recorded it.
+RecordedRequest parse_recorded_request(const std::string& raw);
+
 class RecordingHttpServer {
  public:
   struct Options {
@@ -36,33 +37,24 @@ class RecordingHttpServer {
   };
   RecordingHttpServer() : RecordingHttpServer(Options{}) {}
   explicit RecordingHttpServer(Options options);
-  ~RecordingHttpServer();
-  RecordingHttpServer(const RecordingHttpServer&) = delete;
-  RecordingHttpServer& operator=(const RecordingHttpServer&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
   std::string url(const std::string& path = "/") const;
 
   std::vector<RecordedRequest> requests();
   // Accepted connections, including those that never sent a whole request.
-  int connections() const { return connections_; }
-  // Waits until `count` requests have been recorded; false on time-out.
+  int connections() { return static_cast<int>(server_.requests().size()); }
+  // Waits until `count` requests have been seen; false on time-out.
   bool wait_for_requests(size_t count, std::chrono::milliseconds timeout);
 
  private:
-  void serve();
-  void handle(int fd);
+  std::optional<std::string> answer();
 
   Options options_;
-  int listen_fd_ = -1;
-  int stop_fd_ = -1;  // eventfd: wakes the serving thread for shutdown
-  int port_ = 0;
-  std::atomic<int> connections_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<RecordedRequest> requests_;
-  std::vector<int> held_fds_;
-  std::thread thread_;
+  size_t seen_ = 0;
+  LoopbackHttpServer server_;  // last: its thread uses the members above
 };
 
 // A loopback port on which nothing listens: connections to it are refused.
