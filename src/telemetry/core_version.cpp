@@ -1,8 +1,13 @@
 #include "telemetry/core_version.h"
 
+#include "server/deployment.h"
+#include "server/home.h"
+
 namespace morvane {
 
-// Until the deployment-record reader lands, no record is known.
-std::string deployed_core_version() { return ""; }
+std::string deployed_core_version() {
+  auto record = read_deployment_file(desktop_instance_dir());
+  return record ? record->core_version : "";
+}
 
 }  // namespace morvane

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "recording_http_server.h"
+#include "server/home.h"
 #include "telemetry/event_catalogue.h"
 #include "telemetry/instance_id.h"
 #include "telemetry/send_telemetry.h"
@@ -14,6 +15,7 @@
 #include "telemetry/telemetry_state.h"
 #include "telemetry/track.h"
 #include "telemetry_sandbox.h"
+#include "test_files.h"
 
 namespace morvane {
 namespace {
@@ -118,6 +120,12 @@ TEST_F(TelemetryDelivery, TrackPostsTheWholeDocument) {
   env.set("MORVANE_DESKTOP_TELEMETRY_URL", server.url("/api/v1/telemetry"));
   env.set("LANG", "de_DE.UTF-8");
   const std::string home = (root.path() / "home").string();
+  // The version is sent also while an install is pending.
+  const auto instance = desktop_instance_dir();
+  testing::write_test_file(instance / ".mvctl-managed", "");
+  testing::write_test_file(instance / "deployment.yaml",
+                           "port: 5300\nendpoint: http://127.0.0.1:5300\ncore_version: 2.4.1\n");
+  testing::write_test_file(install_pending_path(instance), "");
 
   TelemetryEvent event = lifecycle_event(
       {"start", "panel", std::chrono::steady_clock::now(), "cannot read " + home + "/x", "pull"});
@@ -189,6 +197,8 @@ TEST_F(TelemetryDelivery, DisabledTelemetryStartsNoThreadAndWritesNothing) {
   ASSERT_TRUE(server.wait_for_requests(1, 10s));
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_TRUE(is_well_formed_instance_id(load_telemetry_state(app).instance_id));
+  // No deployment record: an empty core version.
+  EXPECT_EQ(json::parse(server.requests()[0].body)["features"]["core_version"], "");
 }
 
 TEST_F(TelemetryDelivery, EndpointComesFromTheEnvironmentUnchecked) {
