@@ -102,7 +102,14 @@ export function removeBridge(): void {
   delete window.__MORVANE_IPC__;
 }
 
-export const STATUS = {
+export const STATUS: {
+  phase: string;
+  version: string | null;
+  endpoint: string | null;
+  instance_dir: string;
+  last_error: string | null;
+  app_version: string;
+} = {
   phase: "stopped",
   version: "4.2.0",
   endpoint: "http://127.0.0.1:5300",
