@@ -3,8 +3,7 @@
 
 #include "commands/command_entries.h"
 #include "commands/command_table.h"
-#include "telemetry/telemetry_enabled.h"
-#include "telemetry/telemetry_state.h"
+#include "session/sign_in_flags.h"
 
 namespace morvane {
 
@@ -18,22 +17,21 @@ Result<IpcValue> cmd_set_ui_prefs(App&, const CommandArgs& args) {
 }
 
 Result<IpcValue> cmd_cancel_login(App&, const CommandArgs&) {
-  // Body: set the sign-in's cancel flag, null.
-  return not_available_yet("cancel_login");
+  // Seen by a running hand-off at its next poll; cleared by the next one that starts.
+  sign_in_cancel_requested.store(true);
+  return IpcValue(nullptr);
 }
 
-Result<IpcValue> cmd_get_telemetry(App& app, const CommandArgs&) {
-  return IpcValue(telemetry_enabled(app));
+Result<IpcValue> cmd_get_telemetry(App&, const CommandArgs&) {
+  // Body: telemetry_enabled(app).
+  return not_available_yet("get_telemetry");
 }
 
-Result<IpcValue> cmd_set_telemetry(App& app, const CommandArgs& args) {
+Result<IpcValue> cmd_set_telemetry(App&, const CommandArgs& args) {
   auto enabled = args.flag("enabled");
   if (!enabled) return fail(enabled.error());
-  // The environment switch is not consulted: it only overrides what is stored.
-  TelemetryState state = load_telemetry_state(app);
-  state.disabled = !*enabled;
-  save_telemetry_state(app, state);
-  return IpcValue(nullptr);
+  // Body: store disabled = !*enabled in the telemetry state.
+  return not_available_yet("set_telemetry");
 }
 
 }  // namespace morvane

@@ -7,6 +7,14 @@
 namespace morvane {
 namespace {
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void append_escaped(std::string& out, uint8_t b) {
+  out.push_back('%');
+  out.push_back(kHexDigits[b >> 4]);
+  out.push_back(kHexDigits[b & 0xF]);
+}
+
 bool in_set(uint8_t b, PercentEncodeSet set) {
   if (b < 0x20 || b > 0x7E) return true;  // the C0 control set, part of every set
   if (set == PercentEncodeSet::C0Control) return false;
@@ -31,19 +39,31 @@ int hex_value(char c) {
 }  // namespace
 
 void append_percent_encoded(std::string& out, char32_t c, PercentEncodeSet set) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string bytes;
   append_utf8(bytes, c);
   for (char ch : bytes) {
     const auto b = static_cast<uint8_t>(ch);
     if (in_set(b, set)) {
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0xF]);
+      append_escaped(out, b);
     } else {
       out.push_back(ch);
     }
   }
+}
+
+std::string percent_encode_except_unreserved(std::string_view bytes) {
+  std::string out;
+  for (char ch : bytes) {
+    const auto b = static_cast<uint8_t>(ch);
+    const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                            (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' || b == '~';
+    if (unreserved) {
+      out.push_back(ch);
+    } else {
+      append_escaped(out, b);
+    }
+  }
+  return out;
 }
 
 std::string percent_decode(std::string_view text) {

@@ -56,7 +56,8 @@ RecordedRequest parse_recorded_request(const std::string& raw) {
 }
 
 RecordingHttpServer::RecordingHttpServer(Options options)
-    : options_(std::move(options)), server_([this](const std::string&) { return answer(); }) {}
+    : options_(std::move(options)),
+      server_([this](const std::string& raw) { return answer(raw); }) {}
 
 std::string RecordingHttpServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port()) + path;
@@ -76,17 +77,19 @@ bool RecordingHttpServer::wait_for_requests(size_t count, std::chrono::milliseco
 }
 
 // Called once the server has recorded a request.
-std::optional<std::string> RecordingHttpServer::answer() {
+std::optional<std::string> RecordingHttpServer::answer(const std::string& raw) {
   {
     std::lock_guard lock(mutex_);
     ++seen_;
   }
   changed_.notify_all();
   if (options_.silent) return std::nullopt;
-  std::string answer = "HTTP/1.1 " + std::to_string(options_.status) + " Test\r\n";
+  HttpAnswer scripted{options_.status, options_.body};
+  if (options_.respond) scripted = options_.respond(parse_recorded_request(raw));
+  std::string answer = "HTTP/1.1 " + std::to_string(scripted.status) + " Test\r\n";
   for (const auto& [name, value] : options_.headers) answer += name + ": " + value + "\r\n";
-  answer += "Content-Length: " + std::to_string(options_.body.size()) +
-            "\r\nConnection: close\r\n\r\n" + options_.body;
+  answer += "Content-Length: " + std::to_string(scripted.body.size()) +
+            "\r\nConnection: close\r\n\r\n" + scripted.body;
   return answer;
 }
 

@@ -27,6 +27,12 @@ struct RecordedRequest {
 // The parts of a request as LoopbackHttpServer recorded it.
 RecordedRequest parse_recorded_request(const std::string& raw);
 
+// One scripted answer.
+struct HttpAnswer {
+  int status = 200;
+  std::string body;
+};
+
 class RecordingHttpServer {
  public:
   struct Options {
@@ -34,6 +40,9 @@ class RecordingHttpServer {
     std::vector<std::pair<std::string, std::string>> headers{};  // added to the answer
     std::string body{};
     bool silent = false;  // record the request, then hold the connection without answering
+    // When set, answers each request in place of status and body (called on the
+    // server's threads, possibly for several requests at once).
+    std::function<HttpAnswer(const RecordedRequest&)> respond{};
   };
   RecordingHttpServer() : RecordingHttpServer(Options{}) {}
   explicit RecordingHttpServer(Options options);
@@ -48,7 +57,7 @@ class RecordingHttpServer {
   bool wait_for_requests(size_t count, std::chrono::milliseconds timeout);
 
  private:
-  std::optional<std::string> answer();
+  std::optional<std::string> answer(const std::string& raw);
 
   Options options_;
   std::mutex mutex_;

@@ -1,0 +1,42 @@
+#include "session/account_session.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/dirs.h"
+#include "platform/files.h"
+#include "util/text.h"
+
+namespace morvane {
+
+std::optional<std::filesystem::path> session_file_path(App&) {
+  auto dir = app_config_dir();
+  if (!dir) return std::nullopt;
+  return *dir / kSessionFileName;
+}
+
+std::optional<std::string> load_session(App& app) {
+  auto path = session_file_path(app);
+  if (!path) return std::nullopt;
+  auto text = read_file(*path);
+  if (!text || !is_valid_utf8(*text) || text->starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  auto document = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (!document.is_object()) return std::nullopt;
+  auto token = document.find("token");
+  if (token == document.end() || !token->is_string()) return std::nullopt;
+  return token->get<std::string>();
+}
+
+void save_session(App& app, const std::optional<std::string>& token) {
+  auto path = session_file_path(app);
+  if (!path) return;
+  if (!token) {
+    std::error_code ignored;
+    std::filesystem::remove(*path, ignored);
+    return;
+  }
+  nlohmann::json session = nlohmann::json::object();
+  session["token"] = *token;
+  (void)write_atomic(*path, session.dump());
+}
+
+}  // namespace morvane
