@@ -2,6 +2,7 @@
 
 #include "commands/command_entries.h"
 #include "commands/command_table.h"
+#include "dashboard/dashboard_command.h"
 
 namespace morvane {
 namespace {
@@ -46,11 +47,10 @@ Result<IpcValue> cmd_download_bytes(App&, const CommandArgs&) {
   return not_available_yet("download_bytes");
 }
 
-Result<IpcValue> cmd_open_dashboard(App&, const CommandArgs& args) {
+Result<IpcValue> cmd_open_dashboard(App& app, const CommandArgs& args) {
   auto source = args.optional_text("source");
   if (!source) return fail(source.error());
-  // Body: show_dashboard(app, *source), null on success.
-  return not_available_yet("open_dashboard");
+  return open_dashboard(app, std::move(*source));
 }
 
 }  // namespace morvane

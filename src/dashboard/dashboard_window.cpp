@@ -1,0 +1,109 @@
+#include "dashboard/dashboard_window.h"
+
+#include <cstdio>
+#include <optional>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "config/app_config.h"
+#include "dashboard/navigation_guard.h"
+
+namespace morvane {
+namespace {
+
+constexpr const char* kInfoPlaceholder = "__DESKTOP_INFO__";
+
+constexpr const char* kInitScript = R"JS((function () {
+  window.__MORVANE_DESKTOP__ = Object.freeze(__DESKTOP_INFO__);
+  function external(href) {
+    try {
+      return new URL(href, location.href).origin !== location.origin;
+    } catch (e) {
+      return false;
+    }
+  }
+  // A webview has no tabs: new-tab links load in this window when they are local, and
+  // reach the navigation guard when they are external, which opens them in the system
+  // browser.
+  document.addEventListener("click", function (event) {
+    var link = event.target && event.target.closest ? event.target.closest("a[href]") : null;
+    if (!link || event.defaultPrevented) return;
+    if (link.target === "_blank" || external(link.href)) {
+      event.preventDefault();
+      location.href = link.href;
+    }
+  }, true);
+  var open = window.open;
+  window.open = function (url) {
+    if (url && external(String(url))) {
+      location.href = String(url);
+      return null;
+    }
+    return open.apply(window, arguments);
+  };
+})();
+)JS";
+
+void report_failure(const std::string& error) {
+  fmt::print(stderr, "failed to open the Morvane window: {}\n", error);
+}
+
+}  // namespace
+
+std::string desktop_info_json(const DesktopInfo& info) {
+  nlohmann::json object = nlohmann::json::object();
+  object["version"] = info.version;
+  return object.dump();
+}
+
+std::string dashboard_init_script(const DesktopInfo& info) {
+  std::string script = kInitScript;
+  script.replace(script.find(kInfoPlaceholder), std::string_view(kInfoPlaceholder).size(),
+                 desktop_info_json(info));
+  return script;
+}
+
+WebWindowSpec dashboard_window_spec(App& app, const std::string& endpoint_text,
+                                    const Url& endpoint_url, const Url& url) {
+  WebWindowSpec spec;
+  spec.label = kDashboardLabel;
+  spec.title = kDashboardTitle;
+  spec.url = url.serialize();
+  spec.width = 1280;
+  spec.height = 820;
+  spec.min_width = 900;
+  spec.min_height = 600;
+  spec.center = true;
+  spec.init_script = dashboard_init_script(DesktopInfo{std::string(kAppVersion)});
+  NavigationGuard guard(app, endpoint_text, endpoint_url);
+  spec.on_navigation = [guard](const std::string& target) { return guard.on_navigation(target); };
+  return spec;
+}
+
+void open_dashboard_window(App& app, const std::string& endpoint, const PollPacing& pacing) {
+  std::string url_text;
+  try {
+    url_text = sign_in(app, endpoint, /*fresh=*/false, pacing);
+  } catch (...) {
+    // A sign-in that ended abnormally opens the dashboard at the endpoint as recorded.
+    url_text = endpoint;
+  }
+
+  if (app.window_exists(kDashboardLabel)) {
+    (void)app.unminimize_window(kDashboardLabel);
+    (void)app.show_window(kDashboardLabel);
+    if (auto focused = app.focus_window(kDashboardLabel); !focused) report_failure(focused.error());
+    return;
+  }
+  auto endpoint_url = parse_url(endpoint);
+  if (!endpoint_url) return report_failure(endpoint_url.error());
+  auto url = parse_url(url_text);
+  if (!url) return report_failure(url.error());
+  if (auto built = app.create_window(dashboard_window_spec(app, endpoint, *endpoint_url, *url));
+      !built) {
+    report_failure(built.error());
+  }
+}
+
+}  // namespace morvane

@@ -1,0 +1,68 @@
+#include "dashboard/navigation_guard.h"
+
+#include "dashboard/resume_sign_in.h"
+#include "platform/opener.h"
+#include "util/form_urlencoded.h"
+
+namespace morvane {
+namespace {
+
+constexpr const char* kCallbackPath = "/auth/tarsel/callback";
+
+// A "redirect_uri" that hands the server's own sign-in callback: the page is starting
+// its own account sign-in.
+bool is_own_sign_in_redirect(const Url& target, const Origin& endpoint_origin) {
+  for (const auto& [name, value] : parse_form_urlencoded(target.query.value_or(""))) {
+    if (name != "redirect_uri") continue;
+    auto redirect = parse_url(value);
+    if (!redirect || !same_origin(url_origin(*redirect), endpoint_origin)) continue;
+    if (redirect->path_text() != kCallbackPath || redirect->query) continue;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+GuardDecision judge_navigation(const Url& target, const Origin& endpoint_origin) {
+  if (same_origin(url_origin(target), endpoint_origin)) return GuardDecision::Allow;
+  if (target.scheme == "data" || target.scheme == "blob" || target.scheme == "about") {
+    return GuardDecision::Allow;
+  }
+  if (is_own_sign_in_redirect(target, endpoint_origin)) return GuardDecision::ResumeSignIn;
+  if (target.scheme == "http" || target.scheme == "https" || target.scheme == "mailto") {
+    return GuardDecision::OpenExternally;
+  }
+  return GuardDecision::Deny;
+}
+
+NavigationGuard::NavigationGuard(App& app, std::string endpoint_text, const Url& endpoint_url)
+    : app_(&app),
+      endpoint_text_(std::move(endpoint_text)),
+      endpoint_origin_(url_origin(endpoint_url)) {}
+
+bool NavigationGuard::operator()(const Url& target) const {
+  switch (judge_navigation(target, endpoint_origin_)) {
+    case GuardDecision::Allow:
+      return true;
+    case GuardDecision::ResumeSignIn: {
+      App& app = *app_;
+      app.spawn([&app, endpoint = endpoint_text_] { resume_sign_in(app, endpoint); });
+      return false;
+    }
+    case GuardDecision::OpenExternally:
+      (void)app_->opener().open_url(target.serialize());
+      return false;
+    case GuardDecision::Deny:
+      return false;
+  }
+  return false;
+}
+
+NavigationVerdict NavigationGuard::on_navigation(const std::string& target) const {
+  auto url = parse_url(target);
+  if (!url) return NavigationVerdict::Deny;
+  return (*this)(*url) ? NavigationVerdict::Allow : NavigationVerdict::Deny;
+}
+
+}  // namespace morvane

@@ -1,0 +1,43 @@
+#pragma once
+// The judge of every navigation in the dashboard window: the server's own origin and the
+// in-page schemes load; the page's own account sign-in is replaced by the launcher's;
+// web and mail links open in the system browser or mail program; the rest is refused.
+
+#include <functional>
+#include <string>
+
+#include "app/app.h"
+#include "util/url.h"
+
+namespace morvane {
+
+enum class GuardDecision {
+  Allow,           // the navigation goes on
+  ResumeSignIn,    // cancelled; the launcher's own sign-in starts instead
+  OpenExternally,  // cancelled; the target goes to the system opener
+  Deny,            // cancelled, nothing else
+};
+
+// The decision alone, from the target and the origin of the server's endpoint.
+GuardDecision judge_navigation(const Url& target, const Origin& endpoint_origin);
+
+class NavigationGuard {
+ public:
+  // endpoint_url is endpoint_text parsed; the origin is computed once, here.
+  NavigationGuard(App& app, std::string endpoint_text, const Url& endpoint_url);
+
+  // True lets the navigation go on. Opens the target or spawns the sign-in resume as the
+  // decision says; waits for nothing.
+  bool operator()(const Url& target) const;
+
+  // The webview's navigation handler: the target as text, parsed first; a text that
+  // does not parse is refused.
+  NavigationVerdict on_navigation(const std::string& target) const;
+
+ private:
+  App* app_;
+  std::string endpoint_text_;
+  Origin endpoint_origin_;
+};
+
+}  // namespace morvane

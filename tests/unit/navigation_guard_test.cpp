@@ -1,0 +1,112 @@
+// The dashboard window's navigation guard: the decision for each kind of target, and what
+// the guard does besides answering (the system opener, the sign-in resume).
+
+#include "dashboard/navigation_guard.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_app.h"
+
+namespace morvane {
+namespace {
+
+using testing::FakeApp;
+
+constexpr const char* kEndpoint = "http://127.0.0.1:5300";
+const std::string kCallback = "http://127.0.0.1:5300/auth/tarsel/callback";
+const std::string kEncodedCallback = "http%3A%2F%2F127.0.0.1%3A5300%2Fauth%2Ftarsel%2Fcallback";
+
+GuardDecision judge(const std::string& target, const std::string& endpoint = kEndpoint) {
+  auto endpoint_url = parse_url(endpoint).value();
+  auto url = parse_url(target);
+  EXPECT_TRUE(url.has_value()) << target;
+  return judge_navigation(*url, url_origin(endpoint_url));
+}
+
+TEST(NavigationGuard, DecidesByTheTargetAlone) {
+  using D = GuardDecision;
+  struct Case {
+    std::string target;
+    GuardDecision expected;
+  };
+  const Case cases[] = {
+      // The server's own origin, whatever follows; even a matching redirect_uri.
+      {"http://127.0.0.1:5300/", D::Allow},
+      {"http://127.0.0.1:5300/any/path?q=1#frag", D::Allow},
+      {"http://127.0.0.1:5300/login?redirect_uri=" + kEncodedCallback, D::Allow},
+      {"HTTP://127.0.0.1:5300/x", D::Allow},
+      // Another host or port is another origin.
+      {"http://localhost:5300/", D::OpenExternally},
+      {"http://127.0.0.1/", D::OpenExternally},
+      {"https://127.0.0.1:5300/", D::OpenExternally},
+      // In-page schemes.
+      {"about:blank", D::Allow},
+      {"data:text/html,hello", D::Allow},
+      {"blob:http://127.0.0.1:5300/uuid", D::Allow},
+      {"blob:https://elsewhere.example/uuid", D::Allow},
+      // The page's own sign-in, plain, encoded, with an encoded name, with a fragment.
+      {"https://accounts.example/authorize?redirect_uri=" + kCallback, D::ResumeSignIn},
+      {"https://accounts.example/authorize?client=x&redirect_uri=" + kEncodedCallback,
+       D::ResumeSignIn},
+      {"https://accounts.example/authorize?%72edirect_uri=" + kEncodedCallback, D::ResumeSignIn},
+      {"https://accounts.example/authorize?redirect_uri=" + kEncodedCallback + "%23x",
+       D::ResumeSignIn},
+      {"https://accounts.example/a?&&redirect_uri=https://x.example/cb&redirect_uri=" +
+           kEncodedCallback + "&",
+       D::ResumeSignIn},
+      // Near misses go to the browser: a query on the value (even an empty one), a
+      // trailing slash, a relative value, another origin in the value.
+      {"https://accounts.example/a?redirect_uri=" + kEncodedCallback + "%3F", D::OpenExternally},
+      {"https://accounts.example/a?redirect_uri=" + kEncodedCallback + "%3Fx%3D1",
+       D::OpenExternally},
+      {"https://accounts.example/a?redirect_uri=" + kEncodedCallback + "%2F", D::OpenExternally},
+      {"https://accounts.example/a?redirect_uri=%2Fauth%2Ftarsel%2Fcallback", D::OpenExternally},
+      {"https://accounts.example/a?redirect_uri=http://localhost:5300/auth/tarsel/callback",
+       D::OpenExternally},
+      {"https://accounts.example/a?redirect_url=" + kEncodedCallback, D::OpenExternally},
+      // Outside links and everything else.
+      {"mailto:someone@example.com", D::OpenExternally},
+      {"HTTPS://Example.COM/Page", D::OpenExternally},
+      {"file:///etc/passwd", D::Deny},
+      {"ftp://example.com/file", D::Deny},
+      {"ws://127.0.0.1:5300/socket", D::Deny},
+      {"javascript:alert(1)", D::Deny},
+      {"morvane://localhost/index.html", D::Deny},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(judge(c.target), c.expected) << c.target;
+  }
+}
+
+TEST(NavigationGuard, EndpointWithAPathStillComparesByOrigin) {
+  EXPECT_EQ(judge("http://127.0.0.1:5300/other", "http://127.0.0.1:5300/base/"),
+            GuardDecision::Allow);
+  // The callback must be exactly "/auth/tarsel/callback", not below the endpoint's path.
+  EXPECT_EQ(judge("https://a.example/?redirect_uri=http://127.0.0.1:5300/base/auth/tarsel/callback",
+                  "http://127.0.0.1:5300/base/"),
+            GuardDecision::OpenExternally);
+}
+
+TEST(NavigationGuard, OpensOutsideLinksWholeAndKeepsTheWindowWhereItIs) {
+  FakeApp app;
+  NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
+  EXPECT_EQ(guard.on_navigation("https://example.com/a?b=c#frag"), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation("mailto:someone@example.com"), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation("file:///etc/passwd"), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation("http://127.0.0.1:5300/page"), NavigationVerdict::Allow);
+  EXPECT_EQ(guard.on_navigation("not a url"), NavigationVerdict::Deny);
+  auto calls = app.recording_opener().calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].target, "https://example.com/a?b=c#frag");
+  EXPECT_EQ(calls[1].target, "mailto:someone@example.com");
+}
+
+TEST(NavigationGuard, AFailingOpenerStillCancels) {
+  FakeApp app;
+  app.recording_opener().fail_with("no browser");
+  NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
+  EXPECT_EQ(guard.on_navigation("https://example.com/"), NavigationVerdict::Deny);
+}
+
+}  // namespace
+}  // namespace morvane
