@@ -1,6 +1,6 @@
 #pragma once
 // The JSON reader's own descriptions of a value that does not fit what was expected,
-// worded as the page's developers know them from other webview back ends:
+// worded the way common JSON deserializers word them:
 //   invalid type: string "true", expected a boolean
 //   invalid value: integer `-1`, expected u64
 

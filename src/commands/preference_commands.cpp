@@ -4,6 +4,8 @@
 #include "commands/command_entries.h"
 #include "commands/command_table.h"
 #include "session/sign_in_flags.h"
+#include "telemetry/telemetry_enabled.h"
+#include "telemetry/telemetry_state.h"
 
 namespace morvane {
 
@@ -22,16 +24,18 @@ Result<IpcValue> cmd_cancel_login(App&, const CommandArgs&) {
   return IpcValue(nullptr);
 }
 
-Result<IpcValue> cmd_get_telemetry(App&, const CommandArgs&) {
-  // Body: telemetry_enabled(app).
-  return not_available_yet("get_telemetry");
+Result<IpcValue> cmd_get_telemetry(App& app, const CommandArgs&) {
+  return IpcValue(telemetry_enabled(app));
 }
 
-Result<IpcValue> cmd_set_telemetry(App&, const CommandArgs& args) {
+Result<IpcValue> cmd_set_telemetry(App& app, const CommandArgs& args) {
   auto enabled = args.flag("enabled");
   if (!enabled) return fail(enabled.error());
-  // Body: store disabled = !*enabled in the telemetry state.
-  return not_available_yet("set_telemetry");
+  // The environment switch is not consulted: it only overrides what is stored.
+  TelemetryState state = load_telemetry_state(app);
+  state.disabled = !*enabled;
+  save_telemetry_state(app, state);
+  return IpcValue(nullptr);
 }
 
 }  // namespace morvane

@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/command_args.h"
 #include "commands/command_table.h"
 #include "fake_app.h"
 
@@ -46,24 +48,26 @@ Answer call(testing::FakeApp& app, const std::string& name, IpcPayload payload) 
   return answer;
 }
 
-std::string not_available(std::string_view command) {
-  return "command " + std::string(command) + " is not available yet";
-}
-
-TEST(Dispatcher, AnswersEachOfItsCommandsExactlyOnce) {
-  const char* names[] = {"start",           "stop",           "install",        "restart",
-                         "upgrade",         "migrate",        "status",         "log_tail",
-                         "open_link",       "open_cloud",     "open_folder",    "open_config_file",
-                         "open_in_browser", "get_settings",   "save_settings",  "set_ui_prefs",
-                         "cancel_login",    "get_telemetry",  "set_telemetry",  "check_update",
-                         "migrate_plan",    "list_instances", "download_bytes", "open_dashboard"};
-  testing::FakeApp app;
-  for (const char* name : names) {
-    const Answer answer = call(app, name, {json::object()});
-    EXPECT_TRUE(answer.handled) << name;
-    EXPECT_EQ(answer.replies.size(), 1u) << name;
+TEST(Dispatcher, KnowsItsCommandsAndTheirModes) {
+  const char* inline_names[] = {"start",           "stop",          "install",
+                                "restart",         "upgrade",       "migrate",
+                                "status",          "log_tail",      "open_link",
+                                "open_cloud",      "open_folder",   "open_config_file",
+                                "open_in_browser", "get_settings",  "set_ui_prefs",
+                                "cancel_login",    "get_telemetry", "set_telemetry"};
+  const char* task_names[] = {"save_settings",  "check_update",   "migrate_plan",
+                              "list_instances", "download_bytes", "open_dashboard"};
+  for (const char* name : inline_names) {
+    const CommandSpec* command = find_command(name);
+    ASSERT_NE(command, nullptr) << name;
+    EXPECT_EQ(command->mode, CommandMode::Inline) << name;
   }
-  EXPECT_EQ(command_table().size(), std::size(names));
+  for (const char* name : task_names) {
+    const CommandSpec* command = find_command(name);
+    ASSERT_NE(command, nullptr) << name;
+    EXPECT_EQ(command->mode, CommandMode::Task) << name;
+  }
+  EXPECT_EQ(command_table().size(), std::size(inline_names) + std::size(task_names));
 }
 
 TEST(Dispatcher, LeavesOtherNamesToTheShell) {
@@ -77,24 +81,17 @@ TEST(Dispatcher, LeavesOtherNamesToTheShell) {
   EXPECT_EQ(command_not_found_text("nope"), "Command nope not found");
 }
 
-TEST(Dispatcher, TaskCommandsAnswerFromTheirTask) {
+// Argument errors keep these calls away from the command bodies.
+TEST(Dispatcher, InlineCommandsAnswerInTheCallTaskCommandsFromTheirTask) {
   testing::FakeApp app;
-  for (const char* name : {"save_settings", "check_update", "migrate_plan", "list_instances",
-                           "download_bytes", "open_dashboard"}) {
-    const Answer answer = call(app, name, {json::object()});
-    ASSERT_EQ(answer.replies.size(), 1u) << name;
-    EXPECT_NE(answer.thread, std::this_thread::get_id()) << name;
-  }
-  const Answer inline_answer = call(app, "log_tail", {json::object()});
+  const Answer inline_answer = call(app, "log_tail", {json{{"lines", -1}}});
+  ASSERT_EQ(inline_answer.replies.size(), 1u);
   EXPECT_EQ(inline_answer.thread, std::this_thread::get_id());
-}
 
-struct ArgCase {
-  std::string command;
-  IpcPayload payload;
-  // Empty: the arguments are accepted and the command goes on to its body.
-  std::string error;
-};
+  const Answer task_answer = call(app, "save_settings", {json::object()});
+  ASSERT_EQ(task_answer.replies.size(), 1u);
+  EXPECT_NE(task_answer.thread, std::this_thread::get_id());
+}
 
 IpcPayload args(std::string_view text) { return {json::parse(text)}; }
 
@@ -104,15 +101,45 @@ IpcPayload bytes_payload() {
   return payload;
 }
 
-TEST(Dispatcher, ReadsArgumentsByTheirKinds) {
-  const std::string bytes_inner =
-      "command log_tail expected a value for key lines but the IPC call used a bytes payload";
-  const ArgCase cases[] = {
+TEST(CommandArgs, ReadsEachKind) {
+  const IpcPayload payload = args(R"({
+      "lines": 120, "none": null, "max": 18446744073709551615, "zero": 0,
+      "text": "", "flag": false, "labels": {"show": "Show", "quit": "Quit"},
+      "changes": [{"value": [1], "key": "k", "extra": 1}, ["k2", null]]})");
+  const CommandArgs read("cmd", payload);
+  EXPECT_EQ(read.optional_count("lines").value(), std::optional<std::uint64_t>(120));
+  EXPECT_EQ(read.optional_count("none").value(), std::optional<std::uint64_t>());
+  EXPECT_EQ(read.optional_count("missing").value(), std::optional<std::uint64_t>());
+  EXPECT_EQ(read.optional_count("max").value(), std::optional<std::uint64_t>(UINT64_MAX));
+  EXPECT_EQ(read.optional_count("zero").value(), std::optional<std::uint64_t>(0));
+  EXPECT_EQ(read.text("text").value(), "");
+  EXPECT_EQ(read.optional_text("none").value(), std::optional<std::string>());
+  EXPECT_EQ(read.optional_text("text").value(), std::optional<std::string>(""));
+  EXPECT_EQ(read.flag("flag").value(), false);
+  EXPECT_EQ(read.optional_flag("missing").value(), std::optional<bool>());
+  EXPECT_EQ(read.text_map("labels").value(),
+            (std::map<std::string, std::string>{{"quit", "Quit"}, {"show", "Show"}}));
+  const RecordShape shape{
+      "Change",
+      {{"key", RecordShape::FieldKind::Text}, {"value", RecordShape::FieldKind::AnyJson}}};
+  EXPECT_EQ(read.record_list("changes", shape).value(),
+            (std::vector<RecordFields>{{json("k"), json::array({1})}, {json("k2"), json()}}));
+
+  // A payload that is not an object has no members.
+  const IpcPayload array = args("[1, 2]");
+  EXPECT_EQ(CommandArgs("cmd", array).optional_count("lines").value(),
+            std::optional<std::uint64_t>());
+}
+
+struct ArgErrorCase {
+  std::string command;
+  IpcPayload payload;
+  std::string error;
+};
+
+TEST(Dispatcher, AnswersArgumentErrorsAndRunsNothing) {
+  const ArgErrorCase cases[] = {
       // optional count
-      {"log_tail", args("{}"), ""},
-      {"log_tail", args(R"({"lines": null})"), ""},
-      {"log_tail", args(R"({"lines": 0})"), ""},
-      {"log_tail", args(R"({"lines": 18446744073709551615})"), ""},
       {"log_tail", args(R"({"lines": -1})"),
        "invalid args `lines` for command `log_tail`: invalid value: integer `-1`, expected u64"},
       {"log_tail", args(R"({"lines": 1.5})"),
@@ -123,23 +150,23 @@ TEST(Dispatcher, ReadsArgumentsByTheirKinds) {
        "expected u64"},
       {"log_tail", args(R"({"lines": "5"})"),
        "invalid args `lines` for command `log_tail`: invalid type: string \"5\", expected u64"},
-      {"log_tail", args(R"({"Lines": -1})"), ""},  // keys are exact; this one is unknown
-      {"log_tail", bytes_payload(), "invalid args `lines` for command `log_tail`: " + bytes_inner},
-      {"log_tail", args("[1, 2]"), ""},  // not an object: every key is missing
+      {"log_tail", bytes_payload(),
+       "invalid args `lines` for command `log_tail`: command log_tail expected a value for key "
+       "lines but the IPC call used a bytes payload"},
       // text
       {"open_link", args("{}"),
        "invalid args `url` for command `open_link`: command open_link missing required key url"},
       {"open_link", args("null"),
        "invalid args `url` for command `open_link`: command open_link missing required key url"},
+      {"open_link", args(R"({"URL": "https://morvane.app"})"),
+       "invalid args `url` for command `open_link`: command open_link missing required key url"},
       {"open_link", args(R"({"url": null})"),
        "invalid args `url` for command `open_link`: invalid type: null, expected a string"},
       {"open_link", args(R"({"url": ["https://morvane.app"]})"),
        "invalid args `url` for command `open_link`: invalid type: sequence, expected a string"},
-      {"open_link", args(R"({"url": {}})"),
-       "invalid args `url` for command `open_link`: invalid type: map, expected a string"},
-      {"open_folder", args(R"({"kind": ""})"), ""},
+      {"open_folder", args(R"({"kind": {}})"),
+       "invalid args `kind` for command `open_folder`: invalid type: map, expected a string"},
       // flag
-      {"set_telemetry", args(R"({"enabled": false})"), ""},
       {"set_telemetry", args(R"({"enabled": "true"})"),
        "invalid args `enabled` for command `set_telemetry`: invalid type: string \"true\", "
        "expected a boolean"},
@@ -149,8 +176,7 @@ TEST(Dispatcher, ReadsArgumentsByTheirKinds) {
       {"set_telemetry", args(R"({"enabled": "a\"b\\c\n\u0001é"})"),
        "invalid args `enabled` for command `set_telemetry`: invalid type: string "
        "\"a\\\"b\\\\c\\n\\u{1}é\", expected a boolean"},
-      // optional texts after a required one, read in order
-      {"migrate", args(R"({"from": "", "driver": null, "source": null})"), ""},
+      // read in table order: the first failure answers
       {"migrate", args(R"({"driver": 5})"),
        "invalid args `from` for command `migrate`: command migrate missing required key from"},
       {"migrate", args(R"({"from": "/old", "driver": 5})"),
@@ -158,11 +184,13 @@ TEST(Dispatcher, ReadsArgumentsByTheirKinds) {
       {"migrate", args(R"({"from": "/old", "source": true})"),
        "invalid args `source` for command `migrate`: invalid type: boolean `true`, expected a "
        "string"},
-      {"open_dashboard", args(R"({"source": 7})"),
-       "invalid args `source` for command `open_dashboard`: invalid type: integer `7`, expected a "
+      {"open_cloud", args(R"({"source": 7})"),
+       "invalid args `source` for command `open_cloud`: invalid type: integer `7`, expected a "
        "string"},
+      {"open_in_browser", args(R"({"source": false})"),
+       "invalid args `source` for command `open_in_browser`: invalid type: boolean `false`, "
+       "expected a string"},
       // text map
-      {"set_ui_prefs", args(R"({"trayLabels": {}, "mvctlLanguage": "zh-CN"})"), ""},
       {"set_ui_prefs", args(R"({"trayLabels": {"show": 1}, "mvctlLanguage": "zh"})"),
        "invalid args `trayLabels` for command `set_ui_prefs`: invalid type: integer `1`, expected "
        "a string"},
@@ -172,12 +200,7 @@ TEST(Dispatcher, ReadsArgumentsByTheirKinds) {
       {"set_ui_prefs", args(R"({"trayLabels": {"show": "Show"}})"),
        "invalid args `mvctlLanguage` for command `set_ui_prefs`: command set_ui_prefs missing "
        "required key mvctlLanguage"},
-      // record lists and a task's arguments
-      {"save_settings",
-       args(R"({"changes": [{"key": "kest.enabled", "value": null}, ["proxy.http", 1]],
-                "env": [{"name": "A", "value": "b", "extra": 1}, ["C", "d"]],
-                "passSystemProxy": null, "restart": true})"),
-       ""},
+      // task commands read their arguments in their task
       {"save_settings", args(R"({"changes": "x"})"),
        "invalid args `changes` for command `save_settings`: invalid type: string \"x\", expected "
        "a sequence"},
@@ -198,9 +221,12 @@ TEST(Dispatcher, ReadsArgumentsByTheirKinds) {
       {"save_settings", args(R"({"changes": [], "env": [], "passSystemProxy": true})"),
        "invalid args `restart` for command `save_settings`: command save_settings missing "
        "required key restart"},
-      // commands without arguments take any payload
-      {"start", bytes_payload(), ""},
-      {"get_telemetry", args(R"("anything")"), ""},
+      {"migrate_plan", args(R"({"from": 1})"),
+       "invalid args `from` for command `migrate_plan`: invalid type: integer `1`, expected a "
+       "string"},
+      {"open_dashboard", args(R"({"source": 7})"),
+       "invalid args `source` for command `open_dashboard`: invalid type: integer `7`, expected a "
+       "string"},
   };
   for (const auto& c : cases) {
     testing::FakeApp app;
@@ -209,12 +235,11 @@ TEST(Dispatcher, ReadsArgumentsByTheirKinds) {
     ASSERT_TRUE(answer.handled) << label;
     ASSERT_EQ(answer.replies.size(), 1u) << label;
     ASSERT_FALSE(answer.replies[0]) << label;
-    EXPECT_EQ(answer.replies[0].error(), c.error.empty() ? not_available(c.command) : c.error)
-        << label;
-    // An argument error leaves nothing behind.
+    EXPECT_EQ(answer.replies[0].error(), c.error) << label;
     EXPECT_TRUE(app.events().empty()) << label;
     EXPECT_TRUE(app.recording_opener().calls().empty()) << label;
     EXPECT_FALSE(app.state().current_op.get()) << label;
+    EXPECT_FALSE(app.state().last_error.get()) << label;
   }
 }
 

@@ -1,26 +1,96 @@
+// The page's root: the status hook, the derived values, the views and the migration dialog.
 import { useEffect, useState } from "react";
-import { errorText, invoke } from "./ipc";
+import { MainView } from "./components/MainView";
+import { MigrationDialog } from "./migration/MigrationDialog";
+import { SettingsView } from "./settings/SettingsView";
+import { useEvent } from "./hooks/useEvent";
+import { useDownloadProgress, useElapsed, useServerLine } from "./hooks/usePollers";
+import { useStatus } from "./hooks/useStatus";
+import { getLanguage, texts, usePrefs } from "./i18n/prefs";
+import { mvctlLanguage } from "./i18n/languages";
+import { invoke } from "./ipc";
+import { progressBytes } from "./lib/format";
+import type { PanelModel } from "./model";
+import { isBusy, type LoginPayload } from "./types";
+
+export function downloadPollerActive(phase: string | undefined, doneSteps: number): boolean {
+  return (phase === "installing" && doneSteps === 3) || phase === "migrating";
+}
+
+export function serverLinePollerActive(phase: string | undefined, doneSteps: number): boolean {
+  return (
+    (phase === "installing" && doneSteps >= 5) ||
+    phase === "starting" ||
+    phase === "restarting" ||
+    phase === "upgrading" ||
+    phase === "migrating"
+  );
+}
+
+// Tray labels and mvctl's language go to the launcher at start and on every language change.
+function useUiPrefsSync(language: string): void {
+  useEffect(() => {
+    invoke("set_ui_prefs", { trayLabels: { ...texts().tray }, mvctlLanguage: mvctlLanguage(getLanguage()) }).catch(
+      () => {},
+    );
+  }, [language]);
+}
 
 export default function ControlPanel() {
-  const [status, setStatus] = useState<unknown>(null);
-  const [error, setError] = useState<string | null>(null);
+  const { language } = usePrefs();
+  const s = useStatus();
+  const [view, setView] = useState<"main" | "settings">("main");
+  const [migrationSource, setMigrationSource] = useState<"panel" | "settings" | null>(null);
+  const [login, setLogin] = useState<LoginPayload | null>(null);
 
-  useEffect(() => {
-    let mounted = true;
-    invoke("status").then(
-      (s) => mounted && setStatus(s),
-      (e) => mounted && setError(errorText(e)),
-    );
-    return () => {
-      mounted = false;
-    };
-  }, []);
+  useUiPrefsSync(language);
+  useEvent("open-settings", () => setView("settings"));
+  useEvent<LoginPayload>("desktop-login", setLogin);
+
+  const phase = s.status?.phase;
+  const busy = isBusy(phase);
+  const progress = useDownloadProgress(downloadPollerActive(phase, s.doneSteps));
+  const serverLine = useServerLine(serverLinePollerActive(phase, s.doneSteps));
+  const timed = s.opTimed && s.opStartedAt !== null;
+  const elapsed = useElapsed(timed ? s.opStartedAt : null, busy);
+  const t = texts();
+
+  const m: PanelModel = {
+    ...s,
+    phase,
+    busy,
+    shownError: s.actionError ?? s.status?.last_error ?? null,
+    fetched: progress && progress.bytes > 0 ? t.fetched(progressBytes(progress.bytes), progressBytes(progress.rate)) : null,
+    serverLine,
+    elapsed,
+    timed,
+    login,
+    openSettings: () => setView("settings"),
+    openMigration: (source) => setMigrationSource(source),
+  };
 
   return (
-    <main className="p-4">
-      <h1 className="text-lg font-semibold">Morvane</h1>
-      {error !== null && <p data-testid="status-error">{error}</p>}
-      <pre data-testid="status">{status === null ? "…" : JSON.stringify(status, null, 2)}</pre>
-    </main>
+    <>
+      {view === "settings" && s.status ? (
+        <SettingsView
+          status={s.status}
+          onBack={() => setView("main")}
+          onMigrate={() => setMigrationSource("settings")}
+        />
+      ) : (
+        <MainView m={m} />
+      )}
+      {migrationSource && s.status && (
+        <MigrationDialog
+          installed={s.status.phase !== "not_installed"}
+          source={migrationSource}
+          onClose={() => setMigrationSource(null)}
+          onStart={({ from, driver, source }) => {
+            setView("main");
+            void s.run("migrate", { from, driver, source });
+          }}
+        />
+      )}
+    </>
   );
 }

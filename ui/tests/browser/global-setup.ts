@@ -11,6 +11,8 @@ export default async function setup(project: TestProject) {
   const outDir = mkdtempSync(join(tmpdir(), "morvane-page-"));
   execFileSync("npx", ["vite", "build", "--logLevel", "error", "--outDir", outDir, "--emptyOutDir"], {
     stdio: "inherit",
+    // The test runner sets NODE_ENV=test, which would give React's development build.
+    env: { ...process.env, NODE_ENV: "production" },
   });
   const { server, origin, policy } = await servePage(outDir);
   project.provide("pageOrigin", origin);

@@ -4,9 +4,18 @@ import { createHash } from "node:crypto";
 import { readFileSync, readdirSync, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { extname, join, relative, sep } from "node:path";
+import { fileURLToPath } from "node:url";
 
-export const CONFIGURED_POLICY =
-  "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src ipc: http://ipc.localhost";
+// The launcher's configured policy, read from its built-in configuration so the page is tested
+// under exactly the text the launcher serves.
+const APP_CONFIG = fileURLToPath(new URL("../../../src/config/app_config.h", import.meta.url));
+
+export function configuredPolicy(): string {
+  const source = readFileSync(APP_CONFIG, "utf8");
+  const m = /kContentSecurityPolicy\s*=\s*((?:\s*"(?:[^"\\]|\\.)*")+)\s*;/.exec(source);
+  if (!m) throw new Error(`no kContentSecurityPolicy in ${APP_CONFIG}`);
+  return [...m[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((x) => x[1]).join("");
+}
 
 const MIME: Record<string, string> = {
   ".html": "text/html",
@@ -33,7 +42,7 @@ export function scriptHashSources(distDir: string): string[] {
 }
 
 export function completedPolicy(distDir: string): string {
-  return `${CONFIGURED_POLICY}; script-src 'self' ${scriptHashSources(distDir).join(" ")}`;
+  return `${configuredPolicy()}; script-src 'self' ${scriptHashSources(distDir).join(" ")}`;
 }
 
 // Request path to table key, with the launcher's fallbacks ending at /index.html.

@@ -1,0 +1,94 @@
+import { AlertCircle, ArrowUpRight, Cloud } from "lucide-react";
+import { usePrefs } from "../i18n/prefs";
+import type { Command } from "../hooks/useStatus";
+import type { LoginPayload } from "../types";
+import { Button, Spinner } from "./ui";
+
+export function LoginBanners({ login, call }: { login: LoginPayload | null; call: Command }) {
+  const { t } = usePrefs();
+  if (login?.phase === "waiting") {
+    return (
+      <div data-testid="login-waiting" className="flex gap-3 rounded-xl border bg-card p-3">
+        <Spinner className="mt-0.5 size-4 shrink-0 text-primary" />
+        <div className="min-w-0 flex-1">
+          <div className="text-[13px] font-medium">{t.loginWaitingTitle}</div>
+          <div className="mt-0.5 text-[12px] text-muted-foreground">{t.loginWaitingBody}</div>
+        </div>
+        <Button className="shrink-0" onClick={() => call("cancel_login")}>
+          {t.cancel}
+        </Button>
+      </div>
+    );
+  }
+  if (login?.phase === "failed" && login.error) {
+    return (
+      <div
+        data-testid="login-failed"
+        className="flex gap-3 rounded-xl border border-destructive/40 bg-destructive/10 p-3 text-destructive"
+      >
+        <AlertCircle className="mt-0.5 size-4 shrink-0" />
+        <div className="min-w-0 flex-1">
+          <div className="text-[13px] font-medium">{t.loginFailedTitle}</div>
+          <div className="mt-0.5 break-all text-[12px]">{login.error}</div>
+        </div>
+      </div>
+    );
+  }
+  return null;
+}
+
+export function ErrorCard({
+  error,
+  phase,
+  run,
+  call,
+}: {
+  error: string;
+  phase: string | undefined;
+  run: Command;
+  call: Command;
+}) {
+  const { t } = usePrefs();
+  const retry = phase === "not_installed" ? "install" : phase === "stopped" ? "start" : null;
+  return (
+    <section
+      data-testid="error-card"
+      className="rounded-xl border border-destructive/40 bg-destructive/10 p-4 text-destructive"
+    >
+      <div className="flex items-center gap-2 text-[13px] font-semibold">
+        <AlertCircle className="size-4" />
+        {t.errorTitle}
+      </div>
+      <pre className="mt-2 max-h-24 overflow-y-auto whitespace-pre-wrap break-all font-sans text-[12px]">{error}</pre>
+      <div className="mt-3 flex gap-2">
+        {retry && (
+          <Button variant="primary" onClick={() => run(retry)}>
+            {t.retry}
+          </Button>
+        )}
+        <Button onClick={() => call("open_folder", { kind: "logs" })}>{t.logsFolder}</Button>
+      </div>
+    </section>
+  );
+}
+
+export function CloudCard({ call }: { call: Command }) {
+  const { t } = usePrefs();
+  return (
+    <section className="relative overflow-hidden rounded-xl bg-gradient-to-br from-[#2f6fdb] to-[#4a93e6] p-4 text-white">
+      <Cloud aria-hidden className="absolute -right-4 -top-4 size-28 opacity-15" />
+      <div className="relative">
+        <div className="text-[14px] font-semibold">{t.cloudTitle}</div>
+        <p className="mt-1 text-[12px] leading-relaxed text-white/90">{t.cloudBody}</p>
+        <button
+          type="button"
+          onClick={() => call("open_cloud")}
+          className="mt-3 inline-flex items-center gap-1 rounded-md bg-white px-3 h-8 text-[13px] font-medium text-[#2f6fdb] hover:bg-white/90"
+        >
+          {t.cloudCta}
+          <ArrowUpRight className="size-3.5" />
+        </button>
+      </div>
+    </section>
+  );
+}

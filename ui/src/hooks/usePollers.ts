@@ -1,0 +1,77 @@
+// The pollers that follow an operation: downloaded bytes, the server's last log line, and the
+// elapsed-seconds clock.
+import { useEffect, useState } from "react";
+import { invoke } from "../ipc";
+import { DownloadMeter, type DownloadProgress } from "../lib/download-meter";
+import { cleanServerLine, lastLine } from "../lib/progress-lines";
+
+export const DOWNLOAD_POLL_MS = 2000;
+export const SERVER_LINE_POLL_MS = 1500;
+export const ELAPSED_TICK_MS = 1000;
+
+// Starts afresh (new baseline) on every activation; replies after deactivation are ignored.
+export function useDownloadProgress(active: boolean): DownloadProgress | null {
+  const [progress, setProgress] = useState<DownloadProgress | null>(null);
+  useEffect(() => {
+    if (!active) return;
+    let on = true;
+    const meter = new DownloadMeter();
+    const poll = () => {
+      invoke<number>("download_bytes").then(
+        (bytes) => {
+          if (on) setProgress(meter.add(Date.now(), Number(bytes)));
+        },
+        () => {},
+      );
+    };
+    poll();
+    const id = setInterval(poll, DOWNLOAD_POLL_MS);
+    return () => {
+      on = false;
+      clearInterval(id);
+      setProgress(null);
+    };
+  }, [active]);
+  return progress;
+}
+
+export function useServerLine(active: boolean): string {
+  const [line, setLine] = useState("");
+  useEffect(() => {
+    if (!active) return;
+    let on = true;
+    const poll = () => {
+      invoke<string>("log_tail", { lines: 1 }).then(
+        (text) => {
+          if (on) setLine(cleanServerLine(lastLine(String(text))));
+        },
+        () => {},
+      );
+    };
+    poll();
+    const id = setInterval(poll, SERVER_LINE_POLL_MS);
+    return () => {
+      on = false;
+      clearInterval(id);
+      setLine("");
+    };
+  }, [active]);
+  return line;
+}
+
+export function elapsedSeconds(startedAt: number | null, now: number): number {
+  if (startedAt === null) return 0;
+  return Math.max(0, Math.round((now - startedAt) / 1000));
+}
+
+// "now" moves only while `running`; outside busy phases the counter stands still.
+export function useElapsed(startedAt: number | null, running: boolean): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (!running) return;
+    setNow(Date.now());
+    const id = setInterval(() => setNow(Date.now()), ELAPSED_TICK_MS);
+    return () => clearInterval(id);
+  }, [running, startedAt]);
+  return elapsedSeconds(startedAt, now);
+}

@@ -1,0 +1,152 @@
+// The status hook: the launcher's status, the progress of the operation the page started, and
+// the two calling styles of the views.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { errorText, invoke } from "../ipc";
+import { downloadKind, stepMark } from "../lib/progress-lines";
+import { isBusy, type MvctlLogPayload, type Status } from "../types";
+import { useEvent } from "./useEvent";
+
+export const STATUS_POLL_MS = 2000;
+export const OP_LOG_MAX = 300;
+export const INSTALL_STEPS = 6;
+
+export type Command = (cmd: string, args?: Record<string, unknown>) => Promise<void>;
+
+export interface Downloads {
+  started: number;
+  done: number;
+}
+
+export interface StatusState {
+  status: Status | null;
+  opLog: string[];
+  doneSteps: number;
+  failedStep: number | null;
+  opStartedAt: number | null;
+  actionError: string | null;
+  live: string;
+  downloads: Downloads;
+  run: Command;
+  call: Command;
+  // Whether the elapsed counter belongs to the current busy stretch: set by `run`, cleared once a
+  // status after the run's reply shows the operation over (or the run failed), so a later
+  // operation started from the tray is not timed from an old click.
+  opTimed: boolean;
+}
+
+export function useStatus(): StatusState {
+  const [status, setStatus] = useState<Status | null>(null);
+  const [opLog, setOpLog] = useState<string[]>([]);
+  const [doneSteps, setDoneSteps] = useState(0);
+  const [failedStep, setFailedStep] = useState<number | null>(null);
+  const [opStartedAt, setOpStartedAt] = useState<number | null>(null);
+  const [actionError, setActionError] = useState<string | null>(null);
+  const [live, setLive] = useState("");
+  const [downloads, setDownloads] = useState<Downloads>({ started: 0, done: 0 });
+  const [opTimed, setOpTimed] = useState(false);
+
+  const mounted = useRef(false);
+  // Several step lines can arrive before React renders: count them here, at once.
+  const stepCounter = useRef(0);
+  // Runs whose reply has not come yet, and a number that moves on with each run's reply, so a
+  // status requested before that reply cannot end the timing of the new operation.
+  const runsInFlight = useRef(0);
+  const runEpoch = useRef(0);
+
+  const applyStatus = useCallback((s: Status, epoch: number | null) => {
+    setStatus(s);
+    const current = epoch === null || epoch === runEpoch.current;
+    if (!isBusy(s.phase) && runsInFlight.current === 0 && current) setOpTimed(false);
+  }, []);
+
+  const refreshStatus = useCallback(() => {
+    const epoch = runEpoch.current;
+    invoke<Status>("status").then(
+      (s) => {
+        if (mounted.current) applyStatus(s, epoch);
+      },
+      (e) => {
+        if (mounted.current) setActionError(errorText(e));
+      },
+    );
+  }, [applyStatus]);
+
+  useEffect(() => {
+    mounted.current = true;
+    refreshStatus();
+    const id = setInterval(refreshStatus, STATUS_POLL_MS);
+    return () => {
+      mounted.current = false;
+      clearInterval(id);
+    };
+  }, [refreshStatus]);
+
+  useEvent<Status>("status", (s) => applyStatus(s, null));
+
+  useEvent<MvctlLogPayload>("mvctl-log", ({ line, op }) => {
+    setOpLog((log) => (log.length >= OP_LOG_MAX ? [...log.slice(log.length - OP_LOG_MAX + 1), line] : [...log, line]));
+    const mark = stepMark(line);
+    if (mark === null) {
+      setLive(line.trim());
+      const kind = downloadKind(line);
+      if (kind) setDownloads((d) => ({ ...d, [kind]: d[kind] + 1 }));
+      return;
+    }
+    if (op !== "install") return;
+    if (mark === "done") {
+      stepCounter.current = Math.min(INSTALL_STEPS, stepCounter.current + 1);
+      setDoneSteps(stepCounter.current);
+    } else if (stepCounter.current < INSTALL_STEPS) {
+      setFailedStep(stepCounter.current);
+    }
+  });
+
+  const run = useCallback<Command>(
+    async (cmd, args = {}) => {
+      setActionError(null);
+      setOpLog([]);
+      stepCounter.current = 0;
+      setDoneSteps(0);
+      setFailedStep(null);
+      setLive("");
+      setDownloads({ started: 0, done: 0 });
+      setOpStartedAt(Date.now());
+      setOpTimed(true);
+      runsInFlight.current += 1;
+      try {
+        await invoke(cmd, args);
+      } catch (e) {
+        setActionError(errorText(e));
+        setOpTimed(false);
+      } finally {
+        runsInFlight.current -= 1;
+        runEpoch.current += 1;
+      }
+      refreshStatus();
+    },
+    [refreshStatus],
+  );
+
+  const call = useCallback<Command>(async (cmd, args = {}) => {
+    setActionError(null);
+    try {
+      await invoke(cmd, args);
+    } catch (e) {
+      setActionError(errorText(e));
+    }
+  }, []);
+
+  return {
+    status,
+    opLog,
+    doneSteps,
+    failedStep,
+    opStartedAt,
+    actionError,
+    live,
+    downloads,
+    run,
+    call,
+    opTimed,
+  };
+}

@@ -1,0 +1,58 @@
+// Driving the mock bridge of a page under test.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import type { Page } from "playwright-core";
+
+export const ARTIFACTS = fileURLToPath(new URL("../../../test-artifacts/page", import.meta.url));
+
+export const INSTANCE_DIR = "/home/ada/.local/share/Morvane/instances/desktop";
+
+export function status(phase: string, extra: Record<string, unknown> = {}) {
+  return {
+    phase,
+    version: phase === "not_installed" ? null : "4.2.0",
+    endpoint: phase === "not_installed" ? null : "http://127.0.0.1:5300",
+    instance_dir: INSTANCE_DIR,
+    last_error: null,
+    app_version: "0.1.0-beta.2",
+    ...extra,
+  };
+}
+
+// Sets the status the poll answers and sends it as an event too.
+export async function setStatus(page: Page, s: unknown): Promise<void> {
+  await page.evaluate((st) => {
+    const mock = (window as any).__mock;
+    mock.replies.status = st;
+    mock.emit("status", st);
+  }, s);
+}
+
+export async function reply(page: Page, cmd: string, value: unknown): Promise<void> {
+  await page.evaluate(([c, v]) => ((window as any).__mock.replies[c as string] = v), [cmd, value] as const);
+}
+
+export async function emit(page: Page, event: string, payload: unknown): Promise<void> {
+  await page.evaluate(([e, p]) => (window as any).__mock.emit(e, p), [event, payload] as const);
+}
+
+export async function mvctlLog(page: Page, lines: string[], op = "install"): Promise<void> {
+  await page.evaluate(
+    ([ls, o]) => {
+      for (const line of ls as string[]) (window as any).__mock.emit("mvctl-log", { line, op: o });
+    },
+    [lines, op] as const,
+  );
+}
+
+export async function callsOf(page: Page, cmd: string): Promise<unknown[]> {
+  return page.evaluate((c) => (window as any).__mock.callsOf(c), cmd);
+}
+
+export async function shot(page: Page, name: string): Promise<void> {
+  mkdirSync(ARTIFACTS, { recursive: true });
+  // Let spinners and transitions settle into a stable frame.
+  await page.waitForTimeout(150);
+  await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
+}

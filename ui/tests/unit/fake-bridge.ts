@@ -1,0 +1,130 @@
+// A page bridge for jsdom tests: replies by command (a value, a function of the arguments, or
+// a rejection), calls recorded, events emitted by the test, listen resolving on demand.
+import { act } from "@testing-library/react";
+import type { MorvaneBridge } from "../../src/ipc";
+
+type Reply = unknown | ((args: Record<string, unknown>) => unknown);
+
+export class Rejection {
+  constructor(readonly text: string) {}
+}
+
+export interface Deferred {
+  resolve: (v: unknown) => void;
+  reject: (e: unknown) => void;
+}
+
+export class FakeBridge implements MorvaneBridge {
+  calls: { cmd: string; args: Record<string, unknown> }[] = [];
+  replies: Record<string, Reply> = {};
+  // Commands answered only when the test settles them.
+  held = new Map<string, Deferred[]>();
+  listeners = new Map<string, Set<(p: unknown) => void>>();
+  unlistenCalls = 0;
+  // When set, listen() waits until releaseListens().
+  holdListens = false;
+  private pendingListens: (() => void)[] = [];
+
+  invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    this.calls.push({ cmd, args });
+    if (this.held.has(cmd)) {
+      return new Promise((resolve, reject) => this.held.get(cmd)!.push({ resolve, reject }));
+    }
+    const reply = this.replies[cmd];
+    const value = typeof reply === "function" ? (reply as (a: Record<string, unknown>) => unknown)(args) : reply;
+    if (value instanceof Rejection) return Promise.reject(value.text);
+    return Promise.resolve(value === undefined ? null : value);
+  }
+
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => void> {
+    const add = () => {
+      if (!this.listeners.has(event)) this.listeners.set(event, new Set());
+      this.listeners.get(event)!.add(handler);
+    };
+    const unlisten = () => {
+      this.unlistenCalls += 1;
+      this.listeners.get(event)?.delete(handler);
+    };
+    if (!this.holdListens) {
+      add();
+      return Promise.resolve(unlisten);
+    }
+    return new Promise((resolve) =>
+      this.pendingListens.push(() => {
+        add();
+        resolve(unlisten);
+      }),
+    );
+  }
+
+  releaseListens(): void {
+    const pending = this.pendingListens;
+    this.pendingListens = [];
+    for (const go of pending) go();
+  }
+
+  hold(cmd: string): void {
+    if (!this.held.has(cmd)) this.held.set(cmd, []);
+  }
+
+  // Settles the oldest held call of `cmd`.
+  async settle(cmd: string, value: unknown): Promise<void> {
+    const d = this.held.get(cmd)?.shift();
+    if (!d) throw new Error(`no held call of ${cmd}`);
+    await act(async () => {
+      if (value instanceof Rejection) d.reject(value.text);
+      else d.resolve(value);
+    });
+  }
+
+  emit(event: string, payload: unknown): void {
+    act(() => {
+      for (const h of [...(this.listeners.get(event) ?? [])]) h(payload);
+    });
+  }
+
+  listenerCount(event: string): number {
+    return this.listeners.get(event)?.size ?? 0;
+  }
+
+  callsOf(cmd: string): Record<string, unknown>[] {
+    return this.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
+  }
+}
+
+export function installBridge(): FakeBridge {
+  const bridge = new FakeBridge();
+  window.__MORVANE_IPC__ = bridge;
+  return bridge;
+}
+
+export function removeBridge(): void {
+  delete window.__MORVANE_IPC__;
+}
+
+export const STATUS: {
+  phase: string;
+  version: string | null;
+  endpoint: string | null;
+  instance_dir: string;
+  last_error: string | null;
+  app_version: string;
+} = {
+  phase: "stopped",
+  version: "4.2.0",
+  endpoint: "http://127.0.0.1:5300",
+  instance_dir: "/home/u/.local/share/Morvane/instances/desktop",
+  last_error: null,
+  app_version: "0.1.0-beta.2",
+};
+
+export function status(phase: string, extra: Partial<typeof STATUS> = {}) {
+  return { ...STATUS, phase, ...extra };
+}
+
+// Lets pending promise callbacks run inside act().
+export async function flush(): Promise<void> {
+  await act(async () => {
+    for (let i = 0; i < 5; i++) await Promise.resolve();
+  });
+}

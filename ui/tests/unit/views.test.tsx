@@ -1,0 +1,217 @@
+import { act, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import ControlPanel from "../../src/ControlPanel";
+import { InstallChecklist, stepState } from "../../src/components/InstallChecklist";
+import { initPrefs } from "../../src/i18n/prefs";
+import { MigrationDialog } from "../../src/migration/MigrationDialog";
+import { SettingsView } from "../../src/settings/SettingsView";
+import { FakeBridge, flush, installBridge, Rejection, removeBridge, status } from "./fake-bridge";
+
+let bridge: FakeBridge;
+beforeEach(() => {
+  localStorage.clear();
+  initPrefs("en-US");
+  bridge = installBridge();
+});
+afterEach(() => removeBridge());
+
+describe("main view", () => {
+  it("marks the failed step and the steps around it", () => {
+    expect([0, 1, 2, 3, 4, 5].map((i) => stepState(i, 2, 2))).toEqual(["done", "done", "failed", "todo", "todo", "todo"]);
+    expect([0, 1, 2, 3, 4, 5].map((i) => stepState(i, 6, null))).toEqual(Array(6).fill("done"));
+  });
+
+  it("joins the fetched text and the package counter on step four", () => {
+    render(
+      <InstallChecklist
+        doneSteps={3}
+        failedStep={null}
+        live="Downloading numpy"
+        serverLine=""
+        fetched="2.4 MB fetched · 1.0 MB/s"
+        downloads={{ started: 7, done: 3 }}
+      />,
+    );
+    expect(screen.getByText("2.4 MB fetched · 1.0 MB/s · 3 / 7 packages downloaded")).toBeInTheDocument();
+  });
+
+  it.each([
+    ["stopped", true],
+    ["not_installed", true],
+    ["running", false],
+  ])("the error card in %s offers Retry: %s", async (phase, retry) => {
+    bridge.replies.status = status(phase, { last_error: "port 5300 is in use" });
+    bridge.replies.list_instances = [];
+    render(<ControlPanel />);
+    await flush();
+    const card = screen.getByTestId("error-card");
+    expect(within(card).getByText("port 5300 is in use")).toBeInTheDocument();
+    expect(within(card).queryByRole("button", { name: "Retry" }) !== null).toBe(retry);
+    if (retry) {
+      await act(async () => within(card).getByRole("button", { name: "Retry" }).click());
+      expect(bridge.callsOf(phase === "stopped" ? "start" : "install")).toEqual([{}]);
+    }
+  });
+
+  it("hides the error card while busy and shows the configuring card", async () => {
+    bridge.replies.status = status("configuring", { last_error: "boom" });
+    render(<ControlPanel />);
+    await flush();
+    expect(screen.queryByTestId("error-card")).toBeNull();
+    const button = screen.getByRole("button", { name: "Applying settings" });
+    expect(button).toBeDisabled();
+  });
+
+  it.each([
+    [[{ dir: "/a" }], "Found 1 other Morvane instance deployed with mvctl on this computer"],
+    [[{ dir: "/a" }, { dir: "/b" }], "Found 2 other Morvane instances deployed with mvctl on this computer"],
+    [[{ dir: "/a", migrated_to: "/d" }], null],
+  ])("counts unmigrated instances %j", async (list, text) => {
+    bridge.replies.status = status("not_installed");
+    bridge.replies.list_instances = list;
+    render(<ControlPanel />);
+    await flush();
+    if (text) expect(screen.getByText(text)).toBeInTheDocument();
+    else expect(screen.queryByTestId("migration-panel")).toBeNull();
+  });
+
+  it("shows the copy confirmation only after a successful write", async () => {
+    bridge.replies.status = status("running");
+    const writeText = vi.fn().mockRejectedValue(new Error("denied"));
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    document.execCommand = vi.fn(() => false);
+    render(<ControlPanel />);
+    await flush();
+    await act(async () => screen.getByRole("button", { name: "Copy" }).click());
+    expect(screen.queryByText("Copied")).toBeNull();
+    writeText.mockResolvedValue(undefined);
+    await act(async () => screen.getByRole("button", { name: "Copy" }).click());
+    expect(screen.getByText("Copied")).toBeInTheDocument();
+  });
+});
+
+describe("migration dialog", () => {
+  it("preselects the first entry when all are migrated and marks every row", async () => {
+    bridge.replies.list_instances = [
+      { dir: "/a", name: "a", migrated_to: "/d" },
+      { dir: "/b", name: "b", migrated_to: "/d", port: 0, status: "broken" },
+    ];
+    render(<MigrationDialog installed={false} source="panel" onStart={() => {}} onClose={() => {}} />);
+    await flush();
+    const rows = screen.getAllByTestId("instance-row");
+    expect(rows[0]).toHaveAttribute("aria-pressed", "true");
+    expect(screen.getAllByText("Already migrated")).toHaveLength(2);
+    expect(within(rows[1]).getByText("broken")).toBeInTheDocument();
+    expect(within(rows[1]).queryByText(/Port/)).toBeNull();
+  });
+
+  it("asks no plan when not installed and hands over a null driver", async () => {
+    bridge.replies.list_instances = [{ dir: "/a", name: "a" }];
+    const onStart = vi.fn();
+    const onClose = vi.fn();
+    render(<MigrationDialog installed={false} source="panel" onStart={onStart} onClose={onClose} />);
+    await flush();
+    await act(async () => screen.getByRole("button", { name: "Start migration" }).click());
+    expect(bridge.callsOf("migrate_plan")).toEqual([]);
+    expect(onStart).toHaveBeenCalledWith({ from: "/a", driver: null, source: "panel" });
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it("drops a plan that arrives after the selection moved, and clears a shown error", async () => {
+    bridge.replies.list_instances = [
+      { dir: "/a", name: "a" },
+      { dir: "/b", name: "b" },
+    ];
+    bridge.hold("migrate_plan");
+    render(<MigrationDialog installed source="settings" onStart={() => {}} onClose={() => {}} />);
+    await flush();
+    const start = screen.getByRole("button", { name: "Start migration" });
+    expect(start).toBeDisabled();
+    await bridge.settle("migrate_plan", new Rejection("mvctl: cannot read /a"));
+    expect(screen.getByText("mvctl: cannot read /a")).toBeInTheDocument();
+    await act(async () => screen.getAllByTestId("instance-row")[1].click());
+    expect(screen.queryByText("mvctl: cannot read /a")).toBeNull();
+    await act(async () => screen.getAllByTestId("instance-row")[0].click());
+    // The reply for /b arrives while /a is selected again: it is dropped.
+    await bridge.settle("migrate_plan", { source: { driver: "native" }, copied: { files: 1234, bytes: 0 } });
+    expect(screen.queryByText("Native deployment")).toBeNull();
+    await bridge.settle("migrate_plan", { source: { driver: "docker-compose" }, copied: { files: 1234, bytes: 0 } });
+    expect(screen.getByText("Docker deployment")).toBeInTheDocument();
+    expect(screen.getByText("Copies 1234 files, about 1 KB")).toBeInTheDocument();
+    expect(start).toBeEnabled();
+  });
+});
+
+describe("settings view", () => {
+  const snapshot = {
+    values: {},
+    config_exists: false,
+    config_path: "/x/data/config.yaml",
+    env: [],
+    pass_system_proxy: true,
+    system_proxy: { http: null, https: null, socks: null, bypass: [] },
+    port: null,
+    endpoint: null,
+    version: null,
+    instance_dir: "/x",
+  };
+
+  it("without a config file disables the server fields but not the proxy switch or the env rows", async () => {
+    bridge.replies.get_settings = snapshot;
+    render(<SettingsView status={status("stopped")} onBack={() => {}} onMigrate={() => {}} />);
+    await flush();
+    expect(screen.getByLabelText("HTTP proxy")).toBeDisabled();
+    expect(screen.getByLabelText("Tool call timeout (seconds)")).toBeDisabled();
+    expect(screen.getByRole("switch", { name: "Pass the system proxy to Morvane" })).toBeEnabled();
+    expect(screen.getByRole("button", { name: "Add variable" })).toBeEnabled();
+    expect(screen.getByText("kest.backend: local")).toBeInTheDocument();
+    expect(screen.getByText("No system proxy detected")).toBeInTheDocument();
+  });
+
+  it("locks save, check, upgrade and migrate while upgrading", async () => {
+    bridge.replies.get_settings = { ...snapshot, config_exists: true };
+    render(<SettingsView status={status("upgrading")} onBack={() => {}} onMigrate={() => {}} />);
+    await flush();
+    expect(screen.getByRole("button", { name: "Check for updates" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Migrate to Desktop" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Save" })).toBeDisabled();
+  });
+
+  it("turns the usage-data switch back when set_telemetry fails", async () => {
+    bridge.replies.get_settings = snapshot;
+    bridge.replies.get_telemetry = true;
+    bridge.replies.set_telemetry = new Rejection("disk full");
+    render(<SettingsView status={status("stopped")} onBack={() => {}} onMigrate={() => {}} />);
+    await flush();
+    const sw = screen.getByRole("switch", { name: "Send anonymous usage data" });
+    await act(async () => sw.click());
+    await flush();
+    expect(bridge.callsOf("set_telemetry")).toEqual([{ enabled: false }]);
+    expect(sw).toHaveAttribute("aria-checked", "true");
+  });
+
+  it("shows the saved message for a stopped server and keeps edits when the save fails", async () => {
+    bridge.replies.get_settings = { ...snapshot, config_exists: true };
+    bridge.replies.save_settings = { warnings: [], restarted: false };
+    render(<SettingsView status={status("stopped")} onBack={() => {}} onMigrate={() => {}} />);
+    await flush();
+    const name = () => screen.getByPlaceholderText("Name") as HTMLInputElement;
+    await act(async () => screen.getByRole("button", { name: "Add variable" }).click());
+    await act(async () => {
+      const input = name();
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+      setter.call(input, "my-var 1");
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    expect(name().value).toBe("MYVAR1");
+    await act(async () => screen.getByRole("button", { name: "Save" }).click());
+    await flush();
+    expect(screen.getByText("Saved. Applies the next time Morvane starts")).toBeInTheDocument();
+    bridge.replies.save_settings = new Rejection("busy: start");
+    await act(async () => screen.getByRole("switch", { name: "GitHub mirrors" }).click());
+    await act(async () => screen.getByRole("button", { name: "Save" }).click());
+    await flush();
+    expect(screen.getByTestId("save-result")).toHaveTextContent("busy: start");
+    expect(screen.getByText("Unsaved changes")).toBeInTheDocument();
+  });
+});
