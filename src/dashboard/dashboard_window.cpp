@@ -8,6 +8,7 @@
 
 #include "config/app_config.h"
 #include "dashboard/navigation_guard.h"
+#include "telemetry/json_text.h"
 
 namespace morvane {
 namespace {
@@ -53,7 +54,7 @@ void report_failure(const std::string& error) {
 
 std::string desktop_info_json(const DesktopInfo& info) {
   nlohmann::json object = nlohmann::json::object();
-  object["version"] = info.version;
+  object["version"] = text_to_json(info.version);
   return object.dump();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/dirs.h"
 #include "platform/files.h"
+#include "telemetry/json_text.h"
 #include "util/text.h"
 
 namespace morvane {
@@ -35,7 +36,7 @@ void save_session(App& app, const std::optional<std::string>& token) {
     return;
   }
   nlohmann::json session = nlohmann::json::object();
-  session["token"] = *token;
+  session["token"] = text_to_json(*token);
   (void)write_atomic(*path, session.dump());
 }
 

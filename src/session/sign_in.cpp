@@ -12,6 +12,7 @@
 #include "session/account_session.h"
 #include "session/launcher_key.h"
 #include "session/sign_in_flags.h"
+#include "telemetry/json_text.h"
 #include "util/url.h"
 #include "util/url_encoding.h"
 
@@ -134,8 +135,9 @@ std::string base_url_of(std::string_view endpoint) {
 
 void emit_login_phase(App& app, std::string_view phase, std::optional<std::string> error) {
   nlohmann::json payload = nlohmann::json::object();  // members in key order
-  payload["phase"] = std::string(phase);
-  payload["error"] = error ? nlohmann::json(std::move(*error)) : nlohmann::json(nullptr);
+  payload["phase"] = text_to_json(phase);
+  payload["error"] =
+      optional_text_to_json(error ? std::optional<std::string_view>(*error) : std::nullopt);
   app.emit(kLoginEvent, payload);
 }
 
