@@ -1,6 +1,6 @@
 #include "assets/chd.h"
 
-#include "assets/siphash.h"
+#include "util/siphash.h"
 
 namespace morvane {
 

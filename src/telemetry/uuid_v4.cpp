@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/os_random.h"
-#include "util/siphash13.h"
+#include "util/siphash.h"
 
 namespace morvane {
 namespace {
@@ -49,12 +49,8 @@ std::string clock_bytes() {
 
 void fill_half(std::uint8_t* half) {
   const KeyPair keys = next_key_pair();
-  auto hash = siphash13(keys.k0, keys.k1, clock_bytes());
-  if (!hash) {
-    fill_os_random({half, 8});
-    return;
-  }
-  for (int i = 0; i < 8; ++i) half[i] = static_cast<std::uint8_t>(*hash >> (8 * i));
+  const std::uint64_t hash = siphash13(keys.k0, keys.k1, clock_bytes());
+  for (int i = 0; i < 8; ++i) half[i] = static_cast<std::uint8_t>(hash >> (8 * i));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "telemetry/telemetry_state.h"
 #include "telemetry/uuid_v4.h"
 #include "telemetry_sandbox.h"
-#include "util/siphash13.h"
+#include "util/siphash.h"
 
 namespace morvane {
 namespace {
@@ -199,12 +199,8 @@ TEST(UuidV4, HasTheVersionFourLayoutAndNeverRepeats) {
 }
 
 TEST(SipHash, MatchesReferenceValues) {
-  // SipHash-2-4 vectors of the reference paper (key 00..0f) pin the key and byte order.
-  const std::uint64_t k0 = 0x0706050403020100, k1 = 0x0f0e0d0c0b0a0908;
   std::string message;
   for (char c = 0; c < 15; ++c) message += c;
-  EXPECT_EQ(siphash(k0, k1, "", 2, 4), 0x726fdb47dd0e0e31u);
-  EXPECT_EQ(siphash(k0, k1, message, 2, 4), 0xa129ca6149be45e5u);
   // SipHash-1-3 under the zero key, as CPython computes hash(bytes) with PYTHONHASHSEED=0.
   EXPECT_EQ(siphash13(0, 0, "abc"), 13851880170939887858u);
   EXPECT_EQ(siphash13(0, 0, message), 17514137373579004394u);

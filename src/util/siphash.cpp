@@ -1,4 +1,4 @@
-#include "assets/siphash.h"
+#include "util/siphash.h"
 
 #include <bit>
 
@@ -24,13 +24,20 @@ struct State {
     v2 = std::rotl(v2, 32);
   }
   std::uint64_t fold() const { return v0 ^ v1 ^ v2 ^ v3; }
+  // Takes in the last block: the pending bytes with the message length in the top byte.
+  void absorb_last(std::uint64_t tail, std::uint64_t length) {
+    const std::uint64_t last = tail | (length << 56);
+    v3 ^= last;
+    round();
+    v0 ^= last;
+  }
 };
 
 }  // namespace
 
-SipHasher13::SipHasher13(std::uint64_t k0, std::uint64_t k1)
+SipHasher13::SipHasher13(std::uint64_t k0, std::uint64_t k1, Output output)
     : v0_(0x736f6d6570736575ULL ^ k0),
-      v1_(0x646f72616e646f6dULL ^ k1 ^ 0xee),  // 0xee: the 128-bit variant
+      v1_(0x646f72616e646f6dULL ^ k1 ^ (output == Output::Bits128 ? 0xee : 0)),
       v2_(0x6c7967656e657261ULL ^ k0),
       v3_(0x7465646279746573ULL ^ k1) {}
 
@@ -63,12 +70,17 @@ void SipHasher13::write_u64_le(std::uint64_t value) {
   write(std::string_view(bytes, 8));
 }
 
+std::uint64_t SipHasher13::finish64() const {
+  State s{v0_, v1_, v2_, v3_};
+  s.absorb_last(tail_, length_);
+  s.v2 ^= 0xff;
+  for (int i = 0; i < 3; ++i) s.round();
+  return s.fold();
+}
+
 Hash128 SipHasher13::finish128() const {
   State s{v0_, v1_, v2_, v3_};
-  const std::uint64_t last = tail_ | (length_ << 56);
-  s.v3 ^= last;
-  s.round();
-  s.v0 ^= last;
+  s.absorb_last(tail_, length_);
   s.v2 ^= 0xee;
   for (int i = 0; i < 3; ++i) s.round();
   const std::uint64_t h1 = s.fold();
