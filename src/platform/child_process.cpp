@@ -111,6 +111,7 @@ Result<SpawnedProcess> spawn_process(const SpawnOptions& options) {
   UniqueFd child_ends[3];
   const StdioKind kinds[3] = {options.in, options.out, options.err};
   for (int fd = 0; fd < 3; ++fd) {
+    if (kinds[fd] == StdioKind::Inherit) continue;
     if (kinds[fd] == StdioKind::Null) {
       posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
       continue;

@@ -52,7 +52,8 @@ class ChildProcess {
   bool ended_ = false;
 };
 
-enum class StdioKind { Null, Pipe };
+// Inherit passes the launcher's own descriptor on.
+enum class StdioKind { Null, Pipe, Inherit };
 
 struct SpawnOptions {
   std::filesystem::path program;

@@ -1,0 +1,46 @@
+#include "output.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace standin {
+
+int succeed(const nlohmann::json& data) {
+  const nlohmann::json envelope = {{"ok", true}, {"data", data}, {"error", nullptr}};
+  std::fputs(
+      (envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(),
+      stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+int refuse(const std::string& message, int code, const nlohmann::json& data) {
+  const nlohmann::json envelope = {
+      {"ok", false}, {"data", data}, {"error", {{"message", message}}}};
+  std::fputs(
+      (envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(),
+      stdout);
+  std::fflush(stdout);
+  return code;
+}
+
+void progress(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void step_done(const std::string& name, double seconds) {
+  progress(fmt::format("\u2713 {:<28} {:.1f}s", name, seconds));
+}
+
+void pause_step() {
+  int ms = 40;
+  if (const char* value = std::getenv("MVCTL_STANDIN_STEP_MS")) ms = std::atoi(value);
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace standin

@@ -1,0 +1,18 @@
+#pragma once
+// What the stand-in server answers. Add routes here as the launcher learns to use them.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "http_server.h"
+
+namespace standin {
+
+struct ServerContext {
+  std::filesystem::path instance_dir;
+  uint16_t port = 0;
+};
+
+Routes server_routes(const ServerContext& context);
+
+}  // namespace standin
