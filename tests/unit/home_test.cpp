@@ -62,8 +62,11 @@ TEST(HomeDir, WithoutAnyDataFolderTheTemporaryDirectoryIsUsed) {
   ScopedEnv tmp;
   tmp.set("TMPDIR", "/scratch");
   // The password database may still name a home; only without one is the temp dir used.
-  if (!getpwuid(getuid())) EXPECT_EQ(home_dir(), "/scratch/Morvane");
-  EXPECT_EQ(home_dir().filename(), "Morvane");
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir) {
+    EXPECT_EQ(home_dir(), std::filesystem::path(entry->pw_dir) / ".local/share/Morvane");
+  } else {
+    EXPECT_EQ(home_dir(), "/scratch/Morvane");
+  }
 }
 
 TEST(InstallPendingPath, IsASiblingNamedAfterTheLastComponent) {

@@ -87,6 +87,43 @@ TEST_F(StreamingRunner, AFailureWithoutEnvelopeReportsTheLastTwentyLines) {
   EXPECT_EQ(log_lines("upgrade").size(), 25u);
 }
 
+// Replays a fixed list of events, for what the real service rarely sends (its error texts).
+struct ReplayedSidecar : SidecarService {
+  std::vector<SidecarEvent> events;
+  Result<std::filesystem::path> resolve(const std::string&) override { return "mvctl"; }
+  Result<std::unique_ptr<SidecarChild>> spawn(const SidecarCommand&) override {
+    struct Child : SidecarChild {
+      std::vector<SidecarEvent> left;
+      int pid() const override { return 1; }
+      std::optional<SidecarEvent> next() override {
+        if (left.empty()) return std::nullopt;
+        SidecarEvent event = left.front();
+        left.erase(left.begin());
+        return event;
+      }
+    };
+    auto child = std::make_unique<Child>();
+    child->left = events;
+    return std::unique_ptr<SidecarChild>(std::move(child));
+  }
+};
+
+TEST_F(StreamingRunner, ServiceErrorsJoinTheTailWithoutPushingLinesOut) {
+  using Kind = SidecarEvent::Kind;
+  ReplayedSidecar replay;
+  for (int i = 1; i <= 25; ++i) replay.events.push_back({Kind::Stderr, fmt::format("l{}\n", i), {}});
+  replay.events.push_back({Kind::Error, "read failed", {}});
+  replay.events.push_back({Kind::Stderr, "l26\n", {}});
+  replay.events.push_back({Kind::Terminated, {}, std::nullopt});
+  sandbox.app.set_sidecar(&replay);
+  std::string expected = "mvctl exited with code ?: ";
+  for (int i = 7; i <= 25; ++i) expected += fmt::format("l{}\n", i);
+  expected += "read failed\nl26";
+  EXPECT_EQ(run_mvctl_streaming(sandbox.app, "install", {"install"}), fail(expected));
+  // No real process: nothing is recorded for the exit step to kill.
+  EXPECT_EQ(sidecar_child_pid().get(), nullptr);
+}
+
 TEST_F(StreamingRunner, AnEnvelopesVerdictWinsOverTheExitCode) {
   sandbox.script(
       json::array({{{"match", {"stop"}},
@@ -110,7 +147,9 @@ TEST_F(StreamingRunner, RecordsTheChildOfLifecycleRunsOnly) {
     EXPECT_TRUE(run_mvctl_streaming(sandbox.app, op, {op}));
     watcher.join();
     EXPECT_EQ(seen != nullptr, recorded) << op;
-    if (seen) EXPECT_EQ(seen->pid(), sandbox.calls().back()["pid"]) << op;
+    if (seen) {
+      EXPECT_EQ(seen->pid(), sandbox.calls().back()["pid"]) << op;
+    }
     EXPECT_EQ(sidecar_child_pid().get(), nullptr) << op;
   }
 }
