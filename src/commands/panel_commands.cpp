@@ -2,21 +2,30 @@
 
 #include "commands/command_entries.h"
 #include "commands/command_table.h"
+#include "commands/log_tail.h"
+#include "commands/open_targets.h"
 
 namespace morvane {
+
+namespace {
+
+Result<IpcValue> null_or_error(const Result<void>& done) {
+  if (!done) return fail(done.error());
+  return IpcValue(nullptr);
+}
+
+}  // namespace
 
 Result<IpcValue> cmd_log_tail(App&, const CommandArgs& args) {
   auto lines = args.optional_count("lines");
   if (!lines) return fail(lines.error());
-  // Body: the last lines->value_or(200) lines of the server log, as text.
-  return not_available_yet("log_tail");
+  return IpcValue(log_tail(*lines));
 }
 
-Result<IpcValue> cmd_open_link(App&, const CommandArgs& args) {
+Result<IpcValue> cmd_open_link(App& app, const CommandArgs& args) {
   auto url = args.text("url");
   if (!url) return fail(url.error());
-  // Body: open *url when the link allow-list (config/app_config.h) allows it.
-  return not_available_yet("open_link");
+  return null_or_error(open_link(app, *url));
 }
 
 Result<IpcValue> cmd_open_cloud(App&, const CommandArgs& args) {
@@ -26,22 +35,20 @@ Result<IpcValue> cmd_open_cloud(App&, const CommandArgs& args) {
   return not_available_yet("open_cloud");
 }
 
-Result<IpcValue> cmd_open_folder(App&, const CommandArgs& args) {
+Result<IpcValue> cmd_open_folder(App& app, const CommandArgs& args) {
   auto kind = args.text("kind");
   if (!kind) return fail(kind.error());
-  // Body: open the logs, data or instance folder for *kind.
-  return not_available_yet("open_folder");
+  return null_or_error(open_folder(app, *kind));
 }
 
-Result<IpcValue> cmd_open_config_file(App&, const CommandArgs&) {
-  return not_available_yet("open_config_file");
+Result<IpcValue> cmd_open_config_file(App& app, const CommandArgs&) {
+  return null_or_error(open_config_file(app));
 }
 
-Result<IpcValue> cmd_open_in_browser(App&, const CommandArgs& args) {
+Result<IpcValue> cmd_open_in_browser(App& app, const CommandArgs& args) {
   auto source = args.optional_text("source");
   if (!source) return fail(source.error());
-  // Body: open the server's endpoint, reporting source->value_or("panel").
-  return not_available_yet("open_in_browser");
+  return null_or_error(open_in_browser(app, std::move(*source)));
 }
 
 Result<IpcValue> cmd_get_settings(App&, const CommandArgs&) {
