@@ -4,6 +4,7 @@
 #include "commands/command_table.h"
 #include "commands/log_tail.h"
 #include "commands/open_targets.h"
+#include "commands/settings_snapshot.h"
 
 namespace morvane {
 
@@ -51,9 +52,8 @@ Result<IpcValue> cmd_open_in_browser(App& app, const CommandArgs& args) {
   return null_or_error(open_in_browser(app, std::move(*source)));
 }
 
-Result<IpcValue> cmd_get_settings(App&, const CommandArgs&) {
-  // Body: the SettingsSnapshot record.
-  return not_available_yet("get_settings");
+Result<IpcValue> cmd_get_settings(App& app, const CommandArgs&) {
+  return serialize_settings_snapshot(get_settings(app));
 }
 
 }  // namespace morvane
