@@ -1,0 +1,238 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/env.h"
+#include "platform/files.h"
+
+namespace morvane {
+namespace {
+
+constexpr std::string_view kBaseName = "app.morvane.desktop";
+constexpr std::size_t kMaxMessageBytes = 1 << 20;
+constexpr int kPeerTimeoutMs = 2000;
+
+std::string system_error(std::string_view what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+std::filesystem::path lock_path(const std::filesystem::path& dir) {
+  return dir / (std::string(kBaseName) + ".lock");
+}
+
+std::filesystem::path socket_path(const std::filesystem::path& dir) {
+  return dir / (std::string(kBaseName) + ".sock");
+}
+
+Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string& text = path.native();
+  if (text.size() >= sizeof(address.sun_path)) return fail("socket path too long: " + text);
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+// Reads until the peer closes its side, within the time limit and the size limit.
+std::optional<std::string> read_all(int fd) {
+  std::string data;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerTimeoutMs);
+  char buffer[4096];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) return std::nullopt;
+    pollfd entry{fd, POLLIN, 0};
+    int ready = poll(&entry, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return data;
+    data.append(buffer, static_cast<std::size_t>(got));
+    if (data.size() > kMaxMessageBytes) return std::nullopt;
+  }
+}
+
+std::optional<InstanceMessage> parse_message(const std::string& text) {
+  auto json = nlohmann::json::parse(text, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  InstanceMessage message;
+  if (auto args = json.find("args"); args != json.end() && args->is_array()) {
+    for (const auto& arg : *args) {
+      if (arg.is_string()) message.args.push_back(arg.get<std::string>());
+    }
+  }
+  if (auto cwd = json.find("cwd"); cwd != json.end() && cwd->is_string()) {
+    message.cwd = cwd->get<std::string>();
+  }
+  return message;
+}
+
+}  // namespace
+
+InstanceMessage current_instance_message() {
+  InstanceMessage message;
+  if (auto cmdline = read_file("/proc/self/cmdline")) {
+    std::string_view rest = *cmdline;
+    while (!rest.empty()) {
+      auto end = rest.find('\0');
+      message.args.emplace_back(rest.substr(0, end));
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+  }
+  std::error_code error;
+  message.cwd = std::filesystem::current_path(error).string();
+  return message;
+}
+
+Result<std::filesystem::path> single_instance_dir() {
+  if (auto runtime = env_var("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) {
+    std::filesystem::path dir(*runtime);
+    std::error_code error;
+    if (dir.is_absolute() && std::filesystem::is_directory(dir, error)) return dir;
+  }
+  std::filesystem::path dir =
+      std::filesystem::path("/tmp") / (std::string(kBaseName) + "-" + std::to_string(getuid()));
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(system_error(dir.string()));
+  // Somebody else may have made it first: use it only when it is ours and private.
+  struct stat info {};
+  if (lstat(dir.c_str(), &info) != 0) return fail(system_error(dir.string()));
+  if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
+    return fail(dir.string() + " is not a private directory of this user");
+  }
+  return dir;
+}
+
+Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(
+    const std::filesystem::path& dir, Handler on_message) {
+  auto lock = lock_path(dir);
+  int lock_fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock_fd < 0) return fail(system_error(lock.string()));
+  if (flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+    int code = errno;
+    close(lock_fd);
+    if (code == EWOULDBLOCK) return std::unique_ptr<SingleInstanceGuard>();
+    errno = code;
+    return fail(system_error(lock.string()));
+  }
+
+  // Holding the lock, any socket left here belongs to a launcher that is gone.
+  auto path = socket_path(dir);
+  auto address = socket_address(path);
+  if (!address) {
+    close(lock_fd);
+    return fail(address.error());
+  }
+  unlink(path.c_str());
+  int listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listen_fd < 0 || bind(listen_fd, reinterpret_cast<sockaddr*>(&*address), sizeof *address) ||
+      chmod(path.c_str(), 0600) != 0 || listen(listen_fd, 8) != 0) {
+    auto text = system_error(path.string());
+    if (listen_fd >= 0) close(listen_fd);
+    close(lock_fd);
+    return fail(text);
+  }
+  int wake_fd = eventfd(0, EFD_CLOEXEC);
+  if (wake_fd < 0) {
+    auto text = system_error("eventfd");
+    close(listen_fd);
+    unlink(path.c_str());
+    close(lock_fd);
+    return fail(text);
+  }
+  return std::unique_ptr<SingleInstanceGuard>(
+      new SingleInstanceGuard(lock_fd, listen_fd, wake_fd, path, std::move(on_message)));
+}
+
+SingleInstanceGuard::SingleInstanceGuard(int lock_fd, int listen_fd, int wake_fd,
+                                         std::filesystem::path socket, Handler on_message)
+    : lock_fd_(lock_fd),
+      listen_fd_(listen_fd),
+      wake_fd_(wake_fd),
+      socket_path_(std::move(socket)),
+      on_message_(std::move(on_message)),
+      thread_([this] { serve(); }) {}
+
+SingleInstanceGuard::~SingleInstanceGuard() {
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto written = write(wake_fd_, &one, sizeof one);
+  thread_.join();
+  close(listen_fd_);
+  close(wake_fd_);
+  unlink(socket_path_.c_str());
+  close(lock_fd_);
+}
+
+void SingleInstanceGuard::serve() {
+  for (;;) {
+    pollfd entries[2] = {{listen_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    if (poll(entries, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (entries[1].revents != 0) return;
+    if ((entries[0].revents & POLLIN) == 0) continue;
+    int client = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    // Only launches by the same user may bring the window forward.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    bool same_user =
+        getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+    std::optional<std::string> text = same_user ? read_all(client) : std::nullopt;
+    close(client);
+    if (!text) continue;
+    if (auto message = parse_message(*text)) on_message_(std::move(*message));
+  }
+}
+
+Result<void> notify_running_instance(const std::filesystem::path& dir,
+                                     const InstanceMessage& message) {
+  auto path = socket_path(dir);
+  auto address = socket_address(path);
+  if (!address) return fail(address.error());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail(system_error("socket"));
+  timeval timeout{kPeerTimeoutMs / 1000, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0) {
+    auto text = system_error(path.string());
+    close(fd);
+    return fail(text);
+  }
+  std::string text = nlohmann::json{{"args", message.args}, {"cwd", message.cwd}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    ssize_t sent = send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0) {
+      auto error = system_error(path.string());
+      close(fd);
+      return fail(error);
+    }
+    rest.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  close(fd);
+  return {};
+}
+
+}  // namespace morvane

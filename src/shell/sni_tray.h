@@ -1,0 +1,64 @@
+#pragma once
+// A StatusNotifierItem of our own on the session bus, with its menu served by
+// libdbusmenu-glib. The host calls Activate on a left click and ContextMenu on a right
+// one (when it does not open the exported menu itself), so the two are told apart.
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
+#include <libdbusmenu-glib/server.h>
+
+#include <memory>
+#include <string>
+
+#include "shell/gobject_ptr.h"
+#include "shell/tray_backend.h"
+
+namespace morvane {
+
+// True when a StatusNotifierWatcher owns its name on the bus.
+bool status_notifier_watcher_present(GDBusConnection* bus);
+
+class SniTray : public TrayBackend {
+ public:
+  // `serial` numbers the icons of this process (1, 2, ...); the first one answers on the
+  // usual object path. `icon` may be null.
+  static Result<std::unique_ptr<SniTray>> create(GDBusConnection* bus, const std::string& app_id,
+                                                 int serial, const TrayIconSpec& spec,
+                                                 GdkPixbuf* icon);
+  ~SniTray() override;
+
+  void set_menu(const TrayMenu& menu) override;
+  const std::string& bus_name() const { return bus_name_; }
+  const std::string& object_path() const { return object_path_; }
+  const std::string& menu_path() const { return menu_path_; }
+
+ private:
+  SniTray() = default;
+  static void on_method(GDBusConnection*, const char* sender, const char* path,
+                        const char* interface, const char* method, GVariant* parameters,
+                        GDBusMethodInvocation* invocation, gpointer self);
+  static GVariant* on_property(GDBusConnection*, const char* sender, const char* path,
+                               const char* interface, const char* property, GError** error,
+                               gpointer self);
+  void register_with_watcher();
+
+  GObjectPtr<GDBusConnection> bus_;
+  std::string app_id_;
+  std::string title_;
+  std::string tooltip_;
+  bool item_is_menu_ = false;
+  std::function<void(const std::string&)> on_menu_;
+  std::function<void(const TrayIconEvent&)> on_icon_;
+  GVariant* pixmaps_ = nullptr;  // a(iiay), owned
+  std::string bus_name_;
+  std::string object_path_;
+  std::string menu_path_;
+  guint object_id_ = 0;
+  guint owner_id_ = 0;
+  guint watch_id_ = 0;
+  bool name_owned_ = false;
+  bool watcher_present_ = false;
+  GObjectPtr<DbusmenuServer> menu_server_;
+};
+
+}  // namespace morvane

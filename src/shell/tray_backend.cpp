@@ -1,0 +1,15 @@
+#include "shell/tray_backend.h"
+
+namespace morvane {
+
+std::string escape_mnemonic(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '_') out += '_';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace morvane

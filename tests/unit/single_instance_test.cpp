@@ -1,0 +1,130 @@
+#include "platform/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+namespace morvane {
+namespace {
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "morvane-si-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  SingleInstanceGuard::Handler recorder() {
+    return [this](InstanceMessage message) {
+      std::lock_guard lock(mutex_);
+      received_.push_back(std::move(message));
+      changed_.notify_all();
+    };
+  }
+  std::optional<InstanceMessage> wait_for_message() {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(5), [&] { return !received_.empty(); })) {
+      return std::nullopt;
+    }
+    return received_.front();
+  }
+
+  std::filesystem::path dir_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<InstanceMessage> received_;
+};
+
+TEST_F(SingleInstanceTest, ALaterLaunchFindsTheLockTakenAndReachesTheFirst) {
+  auto first = SingleInstanceGuard::acquire(dir_, recorder());
+  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_NE(*first, nullptr);
+
+  auto second = SingleInstanceGuard::acquire(dir_, [](InstanceMessage) {});
+  ASSERT_TRUE(second.has_value()) << second.error();
+  EXPECT_EQ(*second, nullptr);
+
+  InstanceMessage message{{"morvane-desktop", "--flag", "ünï"}, "/some/dir"};
+  ASSERT_TRUE(notify_running_instance(dir_, message).has_value());
+  auto got = wait_for_message();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->args, message.args);
+  EXPECT_EQ(got->cwd, "/some/dir");
+}
+
+TEST_F(SingleInstanceTest, TheLockIsFreeAgainOnceTheFirstHasGone) {
+  {
+    auto first = SingleInstanceGuard::acquire(dir_, recorder());
+    ASSERT_TRUE(first.has_value() && *first);
+  }
+  EXPECT_FALSE(notify_running_instance(dir_, {}).has_value());
+  auto again = SingleInstanceGuard::acquire(dir_, recorder());
+  ASSERT_TRUE(again.has_value() && *again);
+  EXPECT_TRUE(notify_running_instance(dir_, {}).has_value());
+  EXPECT_TRUE(wait_for_message().has_value());
+}
+
+TEST_F(SingleInstanceTest, AStaleSocketOfACrashedLauncherIsReplaced) {
+  // A socket file that nobody listens on any more.
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  auto path = (dir_ / "app.morvane.desktop.sock").string();
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+
+  auto guard = SingleInstanceGuard::acquire(dir_, recorder());
+  ASSERT_TRUE(guard.has_value() && *guard) << (guard ? "" : guard.error());
+  ASSERT_TRUE(notify_running_instance(dir_, {{"x"}, "/"}).has_value());
+  EXPECT_TRUE(wait_for_message().has_value());
+}
+
+TEST_F(SingleInstanceTest, GarbageOnTheSocketIsIgnored) {
+  auto guard = SingleInstanceGuard::acquire(dir_, recorder());
+  ASSERT_TRUE(guard.has_value() && *guard);
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  auto path = (dir_ / "app.morvane.desktop.sock").string();
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(write(fd, "not json", 8), 8);
+  close(fd);
+  ASSERT_TRUE(notify_running_instance(dir_, {{"after"}, "/"}).has_value());
+  auto got = wait_for_message();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->args, std::vector<std::string>{"after"});
+}
+
+TEST_F(SingleInstanceTest, TheRuntimeDirectoryIsUsedWhenItIsAbsolute) {
+  const char* saved = getenv("XDG_RUNTIME_DIR");
+  std::optional<std::string> old = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  auto dir = single_instance_dir();
+  if (old)
+    setenv("XDG_RUNTIME_DIR", old->c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(dir.has_value()) << dir.error();
+  EXPECT_EQ(*dir, dir_);
+}
+
+TEST(CurrentInstanceMessage, CarriesTheCommandLineAndTheWorkingDirectory) {
+  auto message = current_instance_message();
+  ASSERT_FALSE(message.args.empty());
+  EXPECT_NE(message.args.front().find("unit_tests"), std::string::npos);
+  EXPECT_EQ(message.cwd, std::filesystem::current_path().string());
+}
+
+}  // namespace
+}  // namespace morvane
