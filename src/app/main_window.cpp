@@ -9,4 +9,8 @@ void show_main_window(App& app) {
   (void)app.focus_window(kMainWindowLabel);
 }
 
+void on_second_instance(App& app, const std::vector<std::string>&, const std::string&) {
+  show_main_window(app);
+}
+
 }  // namespace morvane

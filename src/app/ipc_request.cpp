@@ -1,0 +1,70 @@
+#include "app/ipc_request.h"
+
+#include <openssl/crypto.h>
+
+#include <array>
+
+#include "config/app_config.h"
+#include "platform/os_random.h"
+#include "util/z85.h"
+
+namespace morvane {
+
+Result<IpcRequest> parse_ipc_request(std::string_view text) {
+  auto json = nlohmann::json::parse(text, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return fail("malformed IPC message");
+  auto key = json.find("key");
+  auto cmd = json.find("cmd");
+  if (key == json.end() || !key->is_string() || cmd == json.end() || !cmd->is_string()) {
+    return fail("malformed IPC message");
+  }
+  IpcRequest request{key->get<std::string>(), cmd->get<std::string>(), nlohmann::json::object()};
+  if (auto args = json.find("args"); args != json.end()) request.args = *args;
+  return request;
+}
+
+std::string new_invoke_key() {
+  std::array<std::uint8_t, 16> bytes{};
+  fill_os_random(bytes);
+  return *z85_encode(bytes);
+}
+
+bool is_page_uri(std::string_view uri) {
+  if (uri.substr(0, kPageOrigin.size()) != kPageOrigin) return false;
+  if (uri.size() == kPageOrigin.size()) return true;
+  char next = uri[kPageOrigin.size()];
+  return next == '/' || next == '?' || next == '#';
+}
+
+std::optional<std::string> refuse_request(const IpcRequest& request, std::string_view invoke_key,
+                                          std::string_view window_label,
+                                          std::string_view page_uri) {
+  bool key_matches = request.key.size() == invoke_key.size() &&
+                     CRYPTO_memcmp(request.key.data(), invoke_key.data(), invoke_key.size()) == 0;
+  if (!key_matches) return "IPC request refused: invalid invoke key";
+  if (window_label != kMainWindow.label || !is_page_uri(page_uri)) {
+    return "IPC request refused: only the control panel may call the launcher";
+  }
+  return std::nullopt;
+}
+
+std::optional<BuiltinCommand> builtin_command(std::string_view cmd) {
+  constexpr std::string_view kPrefix = "plugin:";
+  if (cmd.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  cmd.remove_prefix(kPrefix.size());
+  auto bar = cmd.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  return BuiltinCommand{std::string(cmd.substr(0, bar)), std::string(cmd.substr(bar + 1))};
+}
+
+bool is_valid_event_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '/' || c == ':' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace morvane

@@ -1,0 +1,15 @@
+#pragma once
+// The launcher's handlers of window events and run events. The main window lives in the
+// tray: closing it only hides it, and the shell's own exit request (no exit code, sent
+// when the last window has gone) is refused.
+
+#include <string>
+
+#include "app/shell.h"
+
+namespace morvane {
+
+void on_window_event(App& app, const std::string& label, WindowEvent& event);
+void on_run_event(App& app, RunEvent& event);
+
+}  // namespace morvane

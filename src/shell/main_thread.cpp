@@ -1,0 +1,28 @@
+#include "shell/main_thread.h"
+
+#include <glib.h>
+
+namespace morvane {
+
+void MainThread::post(std::function<void()> work) const {
+  if (is_current()) {
+    work();
+    return;
+  }
+  // An idle source of the default context, never g_main_context_invoke: that one runs the
+  // work on the calling thread when the loop is not running (as during the exit step).
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      +[](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)),
+      +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
+}
+
+}  // namespace morvane
