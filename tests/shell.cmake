@@ -19,3 +19,22 @@ target_compile_definitions(shell_tests PRIVATE
 add_dependencies(shell_tests opener_probe)
 gtest_discover_tests(shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
   "MORVANE_TELEMETRY=off;GDK_BACKEND=x11;WEBKIT_DISABLE_DMABUF_RENDERER=1;NO_AT_BRIDGE=1")
+
+# The launcher with the end-to-end tests' extra commands, beside the real one (so it finds
+# build/mvctl the same way).
+add_executable(morvane-desktop-e2e e2e/e2e_launcher.cpp ${EMBEDDED_PAGE_SOURCES})
+target_link_libraries(morvane-desktop-e2e PRIVATE morvane_shell)
+set_target_properties(morvane-desktop-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+# End-to-end tests: Node's own test runner and a WebDriver client of ours (tests/e2e).
+find_program(NODE_EXECUTABLE node)
+find_program(WEBKIT_WEBDRIVER WebKitWebDriver)
+if(NODE_EXECUTABLE AND WEBKIT_WEBDRIVER)
+  file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/*.test.mjs)
+  foreach(test_file ${E2E_TESTS})
+    get_filename_component(test_name ${test_file} NAME_WE)
+    add_test(NAME e2e.${test_name} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${test_file})
+    set_tests_properties(e2e.${test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+      "MORVANE_TELEMETRY=off;MORVANE_BINARY_DIR=${PROJECT_BINARY_DIR};WEBKIT_WEBDRIVER=${WEBKIT_WEBDRIVER}")
+  endforeach()
+endif()

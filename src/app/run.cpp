@@ -10,6 +10,7 @@
 #include "app/run_events.h"
 #include "app/setup.h"
 #include "platform/gio_opener.h"
+#include "platform/process_sidecar.h"
 
 namespace morvane {
 namespace {
@@ -52,7 +53,7 @@ AppContext build_context_on_thread() {
 void run(const ShellFactory& make_shell, CommandHandler commands) {
   std::unique_ptr<ShellBuilder> builder = make_shell();
   builder->single_instance(on_second_instance);
-  builder->sidecar(nullptr);
+  builder->sidecar(std::make_unique<ProcessSidecarService>());
   builder->opener(std::make_unique<GioOpener>());
   builder->manage(std::make_unique<AppState>());
   builder->invoke_handler(std::move(commands));

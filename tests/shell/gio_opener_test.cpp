@@ -3,7 +3,6 @@
 // manager on a private session bus.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "main_loop_helpers.h"
 #include "platform/files.h"
+#include "temp_dir.h"
 
 namespace morvane {
 namespace {
@@ -30,9 +30,6 @@ constexpr const char* kFileManagerXml = R"xml(<node>
 class GioOpenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvane-open-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     record_ = root_ / "opened.txt";
     auto recorder = root_ / "recorder.sh";
     std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_.string() << "'\n";
@@ -48,7 +45,6 @@ class GioOpenerTest : public ::testing::Test {
     std::filesystem::create_directories(root_ / "logs");
     std::ofstream(root_ / "logs" / "server.txt") << "log\n";
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
   // Runs the opener in a child process with this test's desktop; pumps the main context
   // meanwhile so a file manager served from this process can answer.
@@ -102,7 +98,8 @@ class GioOpenerTest : public ::testing::Test {
 
   std::string uri_of(const std::filesystem::path& path) { return "file://" + path.string(); }
 
-  std::filesystem::path root_;
+  testing::TempDir temp_;
+  std::filesystem::path root_ = temp_.path();
   std::filesystem::path record_;
 };
 

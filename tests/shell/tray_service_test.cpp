@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <stdlib.h>
 
 #include "main_loop_helpers.h"
+#include "scoped_env.h"
 #include "shell/status_icon_tray.h"
 
 namespace morvane {
@@ -259,7 +259,8 @@ TEST(StatusIconTrayTest, WithoutAWatcherTheStatusIconTellsButtonsApartAndOpensTh
 }
 
 TEST(NoBusTrayTest, WithoutASessionBusTheLauncherRunsWithoutATray) {
-  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/morvane-test-bus", 1);
+  testing::ScopedEnv env;
+  env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/morvane-test-bus");
   Recorder recorder;
   TrayService trays("app.morvane.desktop", nullptr);
   ::testing::internal::CaptureStderr();

@@ -1,28 +1,22 @@
 #include "platform/single_instance.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
+
+#include "scoped_env.h"
+#include "temp_dir.h"
 
 namespace morvane {
 namespace {
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvane-si-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   SingleInstanceGuard::Handler recorder() {
     return [this](InstanceMessage message) {
       std::lock_guard lock(mutex_);
@@ -38,7 +32,8 @@ class SingleInstanceTest : public ::testing::Test {
     return received_.front();
   }
 
-  std::filesystem::path dir_;
+  testing::TempDir temp_;
+  std::filesystem::path dir_ = temp_.path();
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<InstanceMessage> received_;

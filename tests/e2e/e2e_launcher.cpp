@@ -1,0 +1,96 @@
+// The launcher as built, plus a few commands that only end-to-end tests have: they let a
+// test emit an event from the launcher, close the main window as its close button does,
+// read the window's state and end the launcher. The product binary has none of them.
+
+#include <gtk/gtk.h>
+
+#include <future>
+#include <string>
+
+#include "app/run.h"
+#include "commands/dispatcher.h"
+#include "config/app_config.h"
+#include "shell/gtk_shell.h"
+
+namespace {
+
+using morvane::App;
+using morvane::IpcPayload;
+using morvane::IpcReply;
+using morvane::IpcValue;
+
+// Runs `work` on the GTK thread and waits for it.
+template <class T>
+T on_gtk_thread(std::function<T()> work) {
+  std::promise<T> promise;
+  auto future = promise.get_future();
+  auto* job = new std::function<void()>([&] { promise.set_value(work()); });
+  g_idle_add(
+      +[](gpointer data) -> gboolean {
+        auto* fn = static_cast<std::function<void()>*>(data);
+        (*fn)();
+        delete fn;
+        return G_SOURCE_REMOVE;
+      },
+      job);
+  return future.get();
+}
+
+GtkWindow* main_window() {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWindow* found = nullptr;
+  for (GList* it = windows; it != nullptr; it = it->next) {
+    auto* window = GTK_WINDOW(it->data);
+    const char* title = gtk_window_get_title(window);
+    if (title != nullptr && morvane::kMainWindow.title == title) found = window;
+  }
+  g_list_free(windows);
+  return found;
+}
+
+std::string text_arg(const IpcPayload& payload, const char* key) {
+  auto it = payload.value.find(key);
+  return it != payload.value.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+bool e2e_commands(App& app, const std::string& name, const IpcPayload& payload, IpcReply reply) {
+  if (name == "e2e_emit") {
+    auto payload_it = payload.value.find("payload");
+    app.emit(text_arg(payload, "event"),
+             payload_it != payload.value.end() ? *payload_it : nlohmann::json(nullptr));
+    reply(IpcValue(nullptr));
+    return true;
+  }
+  if (name == "e2e_close_main") {
+    on_gtk_thread<bool>([] {
+      if (GtkWindow* window = main_window()) gtk_window_close(window);
+      return true;
+    });
+    reply(IpcValue(nullptr));
+    return true;
+  }
+  if (name == "e2e_main_window") {
+    reply(on_gtk_thread<IpcValue>([] {
+      GtkWindow* window = main_window();
+      if (window == nullptr) return IpcValue(nullptr);
+      int width = 0, height = 0;
+      gtk_window_get_size(window, &width, &height);
+      return IpcValue{{"visible", static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window)))},
+                      {"width", width},
+                      {"height", height}};
+    }));
+    return true;
+  }
+  if (name == "e2e_exit") {
+    auto code = payload.value.find("code");
+    app.request_exit(code != payload.value.end() && code->is_number_integer() ? code->get<int>()
+                                                                              : 0);
+    reply(IpcValue(nullptr));
+    return true;
+  }
+  return morvane::dispatch_command(app, name, payload, std::move(reply));
+}
+
+}  // namespace
+
+int main() { morvane::run(morvane::make_gtk_shell, e2e_commands); }

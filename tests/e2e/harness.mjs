@@ -1,0 +1,224 @@
+// Starts the launcher the way a user's desktop would, but private to one test: an Xvfb
+// display that picks its own number, a session bus, fresh home and runtime directories,
+// and WebKitWebDriver, which starts the launcher binary and drives its real main window.
+// The WebDriver client is plain fetch against the W3C protocol.
+
+import { spawn } from "node:child_process";
+import { mkdtemp, mkdir, rm, chmod } from "node:fs/promises";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+
+const binaryDir = process.env.MORVANE_BINARY_DIR ?? path.resolve(import.meta.dirname, "../../build");
+export const launcherBinary = path.join(binaryDir, "morvane-desktop");
+export const e2eLauncherBinary = path.join(binaryDir, "morvane-desktop-e2e");
+const webdriverBinary = process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Reads the first line a child writes to one of its pipes.
+function firstLine(stream, what, timeoutMs = 20000) {
+  return new Promise((resolve, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error(`${what} did not start`)), timeoutMs);
+    stream.on("data", (chunk) => {
+      text += chunk;
+      const end = text.indexOf("\n");
+      if (end >= 0) {
+        clearTimeout(timer);
+        stream.removeAllListeners("data");
+        resolve(text.slice(0, end).trim());
+      }
+    });
+  });
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function kill(child, signal = "SIGTERM") {
+  if (child && child.exitCode === null && child.signalCode === null) {
+    try {
+      process.kill(-child.pid, signal);
+    } catch {
+      child.kill(signal);
+    }
+  }
+}
+
+// One desktop: display, session bus and directories. Several launches may share it.
+export class Desktop {
+  static async start() {
+    const desktop = new Desktop();
+    desktop.root = await mkdtemp(path.join(os.tmpdir(), "morvane-e2e-"));
+    const dirs = { home: "home", runtime: "runtime", config: "config", data: "data", cache: "cache", product: "product" };
+    for (const [key, name] of Object.entries(dirs)) {
+      desktop[key] = path.join(desktop.root, name);
+      await mkdir(desktop[key], { recursive: true });
+    }
+    await chmod(desktop.runtime, 0o700);
+
+    desktop.xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+      { stdio: ["ignore", "ignore", "ignore", "pipe"], detached: true });
+    desktop.display = ":" + (await firstLine(desktop.xvfb.stdio[3], "Xvfb"));
+
+    desktop.dbus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"],
+      { stdio: ["ignore", "pipe", "ignore"], detached: true });
+    desktop.busAddress = await firstLine(desktop.dbus.stdout, "dbus-daemon");
+    return desktop;
+  }
+
+  env(extra = {}) {
+    return {
+      PATH: process.env.PATH,
+      HOME: this.home,
+      XDG_RUNTIME_DIR: this.runtime,
+      XDG_CONFIG_HOME: this.config,
+      XDG_DATA_HOME: this.data,
+      XDG_CACHE_HOME: this.cache,
+      MORVANE_HOME: this.product,
+      MORVANE_TELEMETRY: "off",
+      DISPLAY: this.display,
+      DBUS_SESSION_BUS_ADDRESS: this.busAddress,
+      GDK_BACKEND: "x11",
+      NO_AT_BRIDGE: "1",
+      WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+      LANG: "C.UTF-8",
+      ...extra,
+    };
+  }
+
+  // Starts the binary directly (not through WebDriver); resolves with its exit status.
+  runDirect(binary, timeoutMs = 20000) {
+    return new Promise((resolve, reject) => {
+      const child = spawn(binary, [], { env: this.env(), stdio: ["ignore", "ignore", "pipe"] });
+      let stderr = "";
+      child.stderr.on("data", (chunk) => (stderr += chunk));
+      const timer = setTimeout(() => {
+        child.kill("SIGKILL");
+        reject(new Error(`${binary} did not end within ${timeoutMs} ms`));
+      }, timeoutMs);
+      child.on("exit", (code, signal) => {
+        clearTimeout(timer);
+        resolve({ code, signal, stderr });
+      });
+    });
+  }
+
+  async stop() {
+    kill(this.dbus);
+    kill(this.xvfb);
+    await rm(this.root, { recursive: true, force: true });
+  }
+}
+
+// A WebDriver session on a launcher started by WebKitWebDriver.
+export class Session {
+  static async start(desktop, { binary = launcherBinary } = {}) {
+    const session = new Session();
+    session.desktop = desktop;
+    for (let attempt = 0; ; ++attempt) {
+      const port = await freePort();
+      session.driver = spawn(webdriverBinary, [`--port=${port}`],
+        { env: desktop.env(), stdio: ["ignore", "ignore", "pipe"], detached: true });
+      session.base = `http://127.0.0.1:${port}`;
+      const created = await session.createSession(binary);
+      if (created) break;
+      kill(session.driver, "SIGKILL");
+      if (attempt >= 3) throw new Error("WebKitWebDriver did not accept a session");
+    }
+    await session.waitFor("document.readyState === 'complete' && !!window.__MORVANE_IPC__");
+    return session;
+  }
+
+  async createSession(binary) {
+    const body = {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } },
+    };
+    const deadline = Date.now() + 15000;
+    while (Date.now() < deadline) {
+      try {
+        const reply = await this.request("POST", "/session", body, false);
+        this.id = reply.sessionId;
+        return true;
+      } catch (error) {
+        if (error.cause?.code !== "ECONNREFUSED") throw error;
+        await sleep(100);
+      }
+    }
+    return false;
+  }
+
+  async request(method, route, body, inSession = true) {
+    const url = this.base + (inSession ? `/session/${this.id}` : "") + route;
+    const response = await fetch(url, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const reply = await response.json();
+    if (!response.ok) {
+      const error = new Error(`${method} ${route}: ${reply.value?.error}: ${reply.value?.message}`);
+      error.webdriver = reply.value;
+      throw error;
+    }
+    return reply.value;
+  }
+
+  execute(script, ...args) {
+    return this.request("POST", "/execute/sync", { script, args });
+  }
+
+  // `script` is a function body that gets `done` as its last argument.
+  executeAsync(script, ...args) {
+    return this.request("POST", "/execute/async", {
+      script: `const done = arguments[arguments.length - 1];\n${script}`,
+      args,
+    });
+  }
+
+  // Calls the page bridge; resolves with {ok} or {error}.
+  invoke(cmd, args) {
+    return this.executeAsync(
+      `window.__MORVANE_IPC__.invoke(arguments[0], arguments[1] === null ? undefined : arguments[1]).then(
+         (ok) => done({ ok: ok === undefined ? null : ok }), (error) => done({ error }));`,
+      cmd, args === undefined ? null : args);
+  }
+
+  async waitFor(expression, timeoutMs = 20000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      let value;
+      try {
+        value = await this.execute(`return (${expression});`);
+      } catch {
+        value = false;
+      }
+      if (value) return value;
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${expression}`);
+      await sleep(100);
+    }
+  }
+
+  windowRect() {
+    return this.request("GET", "/window/rect");
+  }
+
+  // Ends the session; the launcher goes with the driver's process group.
+  async stop() {
+    try {
+      await Promise.race([this.request("DELETE", ""), sleep(5000)]);
+    } catch {
+      // The launcher may have ended already.
+    }
+    kill(this.driver, "SIGKILL");
+  }
+}

@@ -1,0 +1,99 @@
+#include "app/ipc_request.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace morvane {
+namespace {
+
+constexpr const char* kKey = "0123456789abcdefghij";
+constexpr const char* kPage = "morvane://localhost/index.html";
+
+TEST(IpcRequest, ReadsKeyCommandAndArguments) {
+  auto request = parse_ipc_request(R"({"key":"k","cmd":"log_tail","args":{"lines":5}})");
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->key, "k");
+  EXPECT_EQ(request->cmd, "log_tail");
+  EXPECT_EQ(request->args, nlohmann::json({{"lines", 5}}));
+  auto bare = parse_ipc_request(R"({"key":"k","cmd":"status"})");
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->args, nlohmann::json::object());
+}
+
+TEST(IpcRequest, MalformedMessagesAreRefused) {
+  for (const char* text : {"", "not json", "[]", "42", R"({"cmd":"status"})", R"({"key":"k"})",
+                           R"({"key":1,"cmd":"status"})", R"({"key":"k","cmd":null})",
+                           R"({"key":"k","cmd":"status"} x)"}) {
+    auto request = parse_ipc_request(text);
+    ASSERT_FALSE(request.has_value()) << text;
+    EXPECT_EQ(request.error(), "malformed IPC message");
+  }
+}
+
+TEST(IpcRequest, RunsOnlyWithTheKeyFromTheControlPanel) {
+  struct Case {
+    const char* key;
+    const char* window;
+    const char* uri;
+    const char* refusal;  // null: runs
+  };
+  const char* bad_key = "IPC request refused: invalid invoke key";
+  const char* bad_page = "IPC request refused: only the control panel may call the launcher";
+  for (const Case& c : std::initializer_list<Case>{
+           {kKey, "main", kPage, nullptr},
+           {kKey, "main", "morvane://localhost/", nullptr},
+           {kKey, "main", "morvane://localhost", nullptr},
+           {kKey, "main", "morvane://localhost/?x#y", nullptr},
+           {"0123456789abcdefghiJ", "main", kPage, bad_key},
+           {"", "main", kPage, bad_key},
+           {"0123456789abcdefghij0", "main", kPage, bad_key},
+           {kKey, "dashboard", kPage, bad_page},
+           {kKey, "main", "http://127.0.0.1:5300/", bad_page},
+           {kKey, "main", "morvane://localhost.evil/", bad_page},
+           {kKey, "main", "morvane://localhost:8080/", bad_page},
+           {kKey, "main", "about:blank", bad_page},
+           {kKey, "main", "", bad_page},
+       }) {
+    IpcRequest request{c.key, "status", {}};
+    auto refusal = refuse_request(request, kKey, c.window, c.uri);
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(refusal, std::nullopt) << c.key << " " << c.window << " " << c.uri;
+    } else {
+      EXPECT_EQ(refusal, c.refusal) << c.key << " " << c.window << " " << c.uri;
+    }
+  }
+}
+
+TEST(IpcRequest, InvokeKeysAreTwentyZ85CharactersAndFreshEachTime) {
+  std::set<std::string> keys;
+  for (int i = 0; i < 50; ++i) {
+    std::string key = new_invoke_key();
+    ASSERT_EQ(key.size(), 20u);
+    for (char c : key)
+      EXPECT_EQ(std::string_view("\"\\'` ").find(c), std::string_view::npos) << key;
+    keys.insert(key);
+  }
+  EXPECT_EQ(keys.size(), 50u);
+}
+
+TEST(IpcRequest, BuiltinCommandNames) {
+  auto listen = builtin_command("plugin:event|listen");
+  ASSERT_TRUE(listen.has_value());
+  EXPECT_EQ(listen->group, "event");
+  EXPECT_EQ(listen->command, "listen");
+  EXPECT_FALSE(builtin_command("status").has_value());
+  EXPECT_FALSE(builtin_command("plugin:event").has_value());
+}
+
+TEST(IpcRequest, EventNames) {
+  for (const char* ok : {"status", "mvctl-log", "op-finished", "a/b:c_d"}) {
+    EXPECT_TRUE(is_valid_event_name(ok)) << ok;
+  }
+  for (const char* bad : {"", "two words", "é", "a.b", "x\n"}) {
+    EXPECT_FALSE(is_valid_event_name(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,59 @@
+#include "app/run_events.h"
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "fake_app.h"
+
+namespace morvane {
+namespace {
+
+using testing::FakeApp;
+using testing::FakeWindow;
+
+TEST(RunEvents, ClosingTheMainWindowHidesIt) {
+  FakeApp app;
+  app.add_window("main");
+  WindowEvent close{WindowEvent::Kind::CloseRequested, false};
+  on_window_event(app, "main", close);
+  EXPECT_TRUE(close.prevent_close);
+  EXPECT_FALSE(app.window("main")->visible);
+}
+
+TEST(RunEvents, OtherWindowsCloseAndOtherEventsAreIgnored) {
+  FakeApp app;
+  app.add_window("main");
+  app.add_window("dashboard");
+  WindowEvent close{WindowEvent::Kind::CloseRequested, false};
+  on_window_event(app, "dashboard", close);
+  EXPECT_FALSE(close.prevent_close);
+  EXPECT_TRUE(app.window("dashboard")->visible);
+  WindowEvent focus{WindowEvent::Kind::Focused, false};
+  on_window_event(app, "main", focus);
+  EXPECT_TRUE(app.window("main")->visible);
+}
+
+TEST(RunEvents, AnExitRequestWithoutACodeIsRefused) {
+  FakeApp app;
+  RunEvent without_code{RunEvent::Kind::ExitRequested, std::nullopt, false};
+  on_run_event(app, without_code);
+  EXPECT_TRUE(without_code.prevent_exit);
+  for (int code : {0, 1, 101}) {
+    RunEvent with_code{RunEvent::Kind::ExitRequested, code, false};
+    on_run_event(app, with_code);
+    EXPECT_FALSE(with_code.prevent_exit) << code;
+  }
+}
+
+TEST(RunEvents, ASecondLaunchBringsTheMainWindowForward) {
+  FakeApp app;
+  app.add_window("main", FakeWindow{false, true, false, "", std::nullopt});
+  on_second_instance(app, {"morvane-desktop", "--x"}, "/elsewhere");
+  auto window = app.window("main");
+  EXPECT_TRUE(window->visible);
+  EXPECT_FALSE(window->minimized);
+  EXPECT_TRUE(window->focused);
+}
+
+}  // namespace
+}  // namespace morvane
