@@ -1,5 +1,7 @@
 #include "app/run_events.h"
 
+#include "app/exit_step.h"
+
 namespace morvane {
 
 void on_window_event(App& app, const std::string& label, WindowEvent& event) {
@@ -8,8 +10,19 @@ void on_window_event(App& app, const std::string& label, WindowEvent& event) {
   (void)app.hide_window(label);
 }
 
-void on_run_event(App&, RunEvent& event) {
-  if (event.kind == RunEvent::Kind::ExitRequested && !event.exit_code) event.prevent_exit = true;
+void on_run_event(App& app, RunEvent& event) {
+  switch (event.kind) {
+    case RunEvent::Kind::ExitRequested:
+      // The shell's own request once the last window has gone carries no code: the
+      // launcher stays in the tray. Its own exits always carry one.
+      if (!event.exit_code) event.prevent_exit = true;
+      break;
+    case RunEvent::Kind::Exit:
+      run_exit_step(app);
+      break;
+    case RunEvent::Kind::Ready:
+      break;
+  }
 }
 
 }  // namespace morvane

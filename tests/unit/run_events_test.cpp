@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "fake_app.h"
+#include "panel_sandbox.h"
 
 namespace morvane {
 namespace {
@@ -43,6 +44,19 @@ TEST(RunEvents, AnExitRequestWithoutACodeIsRefused) {
     on_run_event(app, with_code);
     EXPECT_FALSE(with_code.prevent_exit) << code;
   }
+}
+
+class RunEventsExit : public testing::PanelSandbox {};
+
+TEST_F(RunEventsExit, TheExitEventRunsTheExitStepOnce) {
+  app.add_window("main");
+  RunEvent ready{RunEvent::Kind::Ready, std::nullopt, false};
+  on_run_event(app, ready);
+  EXPECT_FALSE(app.state().shutdown_handled);
+  RunEvent exit{RunEvent::Kind::Exit, 0, false};
+  on_run_event(app, exit);
+  EXPECT_TRUE(app.state().shutdown_handled);
+  EXPECT_FALSE(app.window("main")->visible);
 }
 
 TEST(RunEvents, ASecondLaunchBringsTheMainWindowForward) {
