@@ -11,7 +11,7 @@ add_executable(opener_probe shell/probes/opener_probe.cpp)
 target_link_libraries(opener_probe PRIVATE morvane_core)
 
 file(GLOB SHELL_TEST_SOURCES CONFIGURE_DEPENDS shell/*.cpp)
-add_executable(shell_tests ${SHELL_TEST_SOURCES})
+add_executable(shell_tests ${SHELL_TEST_SOURCES} ${EMBEDDED_PAGE_SOURCES})
 target_link_libraries(shell_tests PRIVATE morvane_shell morvane_test_support GTest::gtest)
 target_compile_definitions(shell_tests PRIVATE
   MORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"

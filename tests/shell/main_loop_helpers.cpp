@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <string>
+
 namespace morvane::testing {
 
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -13,7 +15,14 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds lim
   return true;
 }
 
-PrivateBus::PrivateBus() : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) { g_test_dbus_up(bus_); }
+PrivateBus::PrivateBus() : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) {
+  // Bringing the bus up clears DISPLAY (against X11 autolaunch); this process's display
+  // is its own Xvfb, which child processes such as WebKit's need too.
+  const char* display = g_getenv("DISPLAY");
+  std::string kept = display != nullptr ? display : "";
+  g_test_dbus_up(bus_);
+  if (!kept.empty()) g_setenv("DISPLAY", kept.c_str(), TRUE);
+}
 
 PrivateBus::~PrivateBus() {
   g_test_dbus_down(bus_);

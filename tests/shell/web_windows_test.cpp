@@ -1,0 +1,181 @@
+// Windows made in code (the dashboard's kind) on the real shell: their own content
+// manager with the initialization script and no bridge, every navigation judged by the
+// window's handler, and new-window requests (target "_blank", window.open) kept in the
+// window itself.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <mutex>
+
+#include "app/app_context.h"
+#include "app/run_events.h"
+#include "fake_app.h"
+#include "main_loop_helpers.h"
+#include "recording_http_server.h"
+#include "scoped_env.h"
+#include "shell/gtk_app.h"
+#include "temp_dir.h"
+
+namespace morvane {
+namespace {
+
+using testing::HttpAnswer;
+using testing::pump_until;
+using testing::RecordedRequest;
+using testing::RecordingHttpServer;
+
+// Pages that walk through the ways a page leaves itself. Each step is started by a
+// click of the user (the test's), as pop-ups need one.
+HttpAnswer page(const RecordedRequest& request) {
+  auto html = [](const std::string& body) {
+    return HttpAnswer{200,
+                      "<!doctype html><html><body style='margin:0'>" + body + "</body></html>"};
+  };
+  const std::string big = "style='display:block;width:100vw;height:100vh'";
+  const std::string& target = request.target;
+  if (target == "/") {
+    // The initialization script ran before this page's own script.
+    return html(
+        "<script>location.replace('/seen?init=' + (window.__TEST_INIT || 'none') +"
+        " '&bridge=' + typeof window.__MORVANE_IPC__);</script>");
+  }
+  if (target.rfind("/seen", 0) == 0) {
+    return html("<a id='link' href='/blank-target' target='_blank' " + big + ">next</a>");
+  }
+  if (target == "/blank-target") {
+    return html("<a href='#' onclick=\"window.open('/opened'); return false;\" " + big +
+                ">next</a>");
+  }
+  if (target == "/opened") {
+    return html(
+        "<script>location.href = '/denied'; setTimeout(() => location.href = '/end',"
+        " 300);</script>");
+  }
+  return html("end");
+}
+
+class WebWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+      env_.set(name, home_.path().string());
+    }
+    env_.set("DBUS_SESSION_BUS_ADDRESS", bus_.address());
+    ShellParts parts;
+    parts.state = std::make_unique<AppState>();
+    parts.opener = std::make_unique<testing::RecordingOpener>();
+    parts.commands = [](App&, const std::string&, const IpcPayload&, IpcReply) { return false; };
+    parts.on_window_event = on_window_event;
+    app_ = std::make_unique<GtkApp>(std::move(parts));
+    ASSERT_TRUE(app_->build(generate_context()).has_value());
+  }
+
+  // The toplevel with that title, and its webview.
+  static GtkWidget* webview_of(const char* title) {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* view = nullptr;
+    for (GList* it = windows; it != nullptr; it = it->next) {
+      const char* t = gtk_window_get_title(GTK_WINDOW(it->data));
+      if (t != nullptr && std::string(t) == title) view = gtk_bin_get_child(GTK_BIN(it->data));
+    }
+    g_list_free(windows);
+    return view;
+  }
+
+  // A left click in the middle of the webview, as the user's pointer gives it.
+  static void click(GtkWidget* view) {
+    GdkWindow* window = gtk_widget_get_window(view);
+    GdkDevice* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(window));
+      event->button.send_event = TRUE;
+      event->button.time = GDK_CURRENT_TIME;
+      event->button.x = 100;
+      event->button.y = 100;
+      event->button.button = 1;
+      event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+      gdk_event_set_device(event, pointer);
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+  }
+
+  bool requested(const std::string& target) {
+    for (const auto& request : server_.requests()) {
+      if (request.target == target) return true;
+    }
+    return false;
+  }
+
+  testing::PrivateBus bus_;
+  testing::TempDir home_;
+  testing::ScopedEnv env_;
+  RecordingHttpServer server_{
+      RecordingHttpServer::Options{200, {{"Content-Type", "text/html"}}, "", false, page}};
+  std::unique_ptr<GtkApp> app_;
+  std::mutex mutex_;
+  std::vector<std::string> judged_;
+};
+
+TEST_F(WebWindowsTest, NavigationsAndNewWindowRequestsStayInTheWindowUnderItsHandler) {
+  WebWindowSpec spec;
+  spec.label = "dashboard";
+  spec.title = "Morvane";
+  spec.url = server_.url("/");
+  spec.width = 1280;
+  spec.height = 820;
+  spec.min_width = 900;
+  spec.min_height = 600;
+  spec.init_script = "window.__TEST_INIT = 'ran';";
+  spec.on_navigation = [this](const std::string& url) {
+    std::lock_guard lock(mutex_);
+    judged_.push_back(url);
+    return url.find("/denied") == std::string::npos ? NavigationVerdict::Allow
+                                                    : NavigationVerdict::Deny;
+  };
+  ASSERT_TRUE(app_->create_window(spec).has_value());
+  EXPECT_TRUE(app_->window_exists("dashboard"));
+  EXPECT_FALSE(app_->create_window(spec).has_value());  // the label is taken
+
+  std::string seen = "/seen?init=ran&bridge=undefined";
+  ASSERT_TRUE(pump_until([&] { return requested(seen); }));
+  GtkWidget* view = webview_of("Morvane");
+  ASSERT_NE(view, nullptr);
+  pump_until([] { return false; }, std::chrono::milliseconds(300));  // let the page settle
+  click(view);
+  ASSERT_TRUE(pump_until([&] { return requested("/blank-target"); }));
+  pump_until([] { return false; }, std::chrono::milliseconds(300));
+  click(view);
+  ASSERT_TRUE(pump_until([&] { return requested("/end"); }));
+
+  EXPECT_FALSE(requested("/denied"));
+  std::vector<std::string> paths;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& url : judged_) paths.push_back(url.substr(server_.url("/").size() - 1));
+  }
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"/", seen, "/blank-target", "/opened", "/denied", "/end"}));
+  // Everything happened in the one window.
+  EXPECT_EQ(app_->window_labels(), (std::vector<std::string>{"dashboard", "main"}));
+}
+
+TEST_F(WebWindowsTest, ClosingAWindowMadeInCodeDestroysIt) {
+  WebWindowSpec spec;
+  spec.label = "dashboard";
+  spec.title = "Morvane";
+  spec.url = server_.url("/end");
+  ASSERT_TRUE(app_->create_window(spec).has_value());
+  GtkWidget* view = webview_of("Morvane");
+  ASSERT_NE(view, nullptr);
+  gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(view)));
+  ASSERT_TRUE(pump_until([&] { return !app_->window_exists("dashboard"); }));
+  EXPECT_EQ(app_->window_labels(), std::vector<std::string>{"main"});
+  EXPECT_FALSE(app_->navigate_window("dashboard", server_.url("/")).has_value());
+}
+
+}  // namespace
+}  // namespace morvane
