@@ -38,3 +38,14 @@ if(NODE_EXECUTABLE AND WEBKIT_WEBDRIVER)
       "MORVANE_TELEMETRY=off;MORVANE_BINARY_DIR=${PROJECT_BINARY_DIR};WEBKIT_WEBDRIVER=${WEBKIT_WEBDRIVER}")
   endforeach()
 endif()
+
+# The launch benchmark's programs (bench/launch/measure): the bare WebKitGTK window it
+# compares the launcher with, and the probe that times the first paint and sums memory.
+add_executable(bare_webview ${PROJECT_SOURCE_DIR}/bench/launch/bare_webview.cpp
+  ${EMBEDDED_PAGE_SOURCES})
+target_link_libraries(bare_webview PRIVATE morvane_core PkgConfig::GTK)
+pkg_check_modules(X11 IMPORTED_TARGET x11)
+if(X11_FOUND)
+  add_executable(paint_probe ${PROJECT_SOURCE_DIR}/bench/launch/paint_probe.cpp)
+  target_link_libraries(paint_probe PRIVATE PkgConfig::X11)
+endif()
