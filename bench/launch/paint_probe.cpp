@@ -3,7 +3,8 @@
 // 460x640 area holds many colours: text and images, not a blank window), and then, after
 // a settling time, the resident memory of the program and all its descendant processes
 // (RSS, and PSS, which shares shared pages fairly between processes).
-// Usage: paint_probe [--settle-ms N] [--timeout-ms N] -- program [args...]
+// Usage: paint_probe [--settle-ms N] [--timeout-ms N] [--colours N] -- program [args...]
+// (--colours: how many distinct colours count as content; 24 by default)
 // Prints one line of JSON.
 
 #include <X11/Xlib.h>
@@ -29,10 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 460;
 constexpr int kHeight = 640;
-constexpr std::size_t kContentColours = 24;
 
 // Distinct colours in the centred window area, sampled every other pixel.
-std::size_t colours_in_window_area(Display* display) {
+std::size_t colours_in_window_area(Display* display, std::size_t enough) {
   Window root = DefaultRootWindow(display);
   int screen_width = DisplayWidth(display, DefaultScreen(display));
   int screen_height = DisplayHeight(display, DefaultScreen(display));
@@ -41,7 +41,7 @@ std::size_t colours_in_window_area(Display* display) {
   XImage* image = XGetImage(display, root, x, y, kWidth, kHeight, AllPlanes, ZPixmap);
   if (image == nullptr) return 0;
   std::set<unsigned long> colours;
-  for (int row = 0; row < kHeight && colours.size() < kContentColours; row += 2) {
+  for (int row = 0; row < kHeight && colours.size() < enough; row += 2) {
     for (int column = 0; column < kWidth; column += 2) colours.insert(XGetPixel(image, column, row));
   }
   XDestroyImage(image);
@@ -94,6 +94,7 @@ long kib_field(const std::string& file, const std::string& name) {
 int main(int argc, char** argv) {
   int settle_ms = 3000;
   int timeout_ms = 60000;
+  std::size_t content_colours = 24;
   int first = 1;
   for (; first < argc; ++first) {
     std::string arg = argv[first];
@@ -103,9 +104,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--settle-ms" && first + 1 < argc) settle_ms = std::atoi(argv[++first]);
     if (arg == "--timeout-ms" && first + 1 < argc) timeout_ms = std::atoi(argv[++first]);
+    if (arg == "--colours" && first + 1 < argc) content_colours = std::atoi(argv[++first]);
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: paint_probe [--settle-ms N] [--timeout-ms N] -- program...\n");
+    std::fprintf(stderr, "usage: paint_probe [--settle-ms N] [--timeout-ms N] [--colours N] -- program...\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -113,7 +115,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "paint_probe: cannot open the display\n");
     return 2;
   }
-  std::size_t before = colours_in_window_area(display);
+  std::size_t before = colours_in_window_area(display, content_colours);
 
   auto start = Clock::now();
   pid_t child = fork();
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
   }
   double paint_ms = -1;
   while (Clock::now() - start < std::chrono::milliseconds(timeout_ms)) {
-    if (colours_in_window_area(display) >= kContentColours) {
+    if (colours_in_window_area(display, content_colours) >= content_colours) {
       paint_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       break;
     }
