@@ -42,7 +42,8 @@ std::size_t colours_in_window_area(Display* display, std::size_t enough) {
   if (image == nullptr) return 0;
   std::set<unsigned long> colours;
   for (int row = 0; row < kHeight && colours.size() < enough; row += 2) {
-    for (int column = 0; column < kWidth; column += 2) colours.insert(XGetPixel(image, column, row));
+    for (int column = 0; column < kWidth; column += 2)
+      colours.insert(XGetPixel(image, column, row));
   }
   XDestroyImage(image);
   return colours.size();
@@ -107,7 +108,9 @@ int main(int argc, char** argv) {
     if (arg == "--colours" && first + 1 < argc) content_colours = std::atoi(argv[++first]);
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: paint_probe [--settle-ms N] [--timeout-ms N] [--colours N] -- program...\n");
+    std::fprintf(
+        stderr,
+        "usage: paint_probe [--settle-ms N] [--timeout-ms N] [--colours N] -- program...\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -144,8 +147,9 @@ int main(int argc, char** argv) {
   for (int pid : tree) kill(pid, SIGKILL);
   waitpid(child, nullptr, 0);
   XCloseDisplay(display);
-  std::printf("{\"first_paint_ms\": %.1f, \"rss_kib\": %ld, \"pss_kib\": %ld, \"processes\": %zu,"
-              " \"colours_before\": %zu}\n",
-              paint_ms, rss, pss, tree.size(), before);
+  std::printf(
+      "{\"first_paint_ms\": %.1f, \"rss_kib\": %ld, \"pss_kib\": %ld, \"processes\": %zu,"
+      " \"colours_before\": %zu}\n",
+      paint_ms, rss, pss, tree.size(), before);
   return paint_ms < 0 ? 1 : 0;
 }

@@ -177,5 +177,28 @@ TEST_F(WebWindowsTest, ClosingAWindowMadeInCodeDestroysIt) {
   EXPECT_FALSE(app_->navigate_window("dashboard", server_.url("/")).has_value());
 }
 
+TEST_F(WebWindowsTest, TheControlPanelIsServedToTheMainWindowOnly) {
+  EXPECT_TRUE(app_->has_default_window_icon());
+  WebWindowSpec spec;
+  spec.label = "dashboard";
+  spec.title = "Morvane";
+  spec.url = "about:blank";
+  ASSERT_TRUE(app_->create_window(spec).has_value());
+  auto* view = WEBKIT_WEB_VIEW(webview_of("Morvane"));
+  ASSERT_NE(view, nullptr);
+  std::string failed;
+  g_signal_connect(view, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError*,
+                                  gpointer out) -> gboolean {
+                     *static_cast<std::string*>(out) = uri;
+                     return FALSE;
+                   }),
+                   &failed);
+  ASSERT_TRUE(app_->navigate_window("dashboard", "morvane://localhost/index.html").has_value());
+  ASSERT_TRUE(pump_until([&] { return !failed.empty(); }));
+  EXPECT_EQ(failed, "morvane://localhost/index.html");
+  g_signal_handlers_disconnect_by_data(view, &failed);
+}
+
 }  // namespace
 }  // namespace morvane
