@@ -3,6 +3,7 @@
 
 #include "commands/command_entries.h"
 #include "commands/command_table.h"
+#include "server/status.h"
 
 namespace morvane {
 
@@ -42,9 +43,8 @@ Result<IpcValue> cmd_migrate(App&, const CommandArgs& args) {
   return not_available_yet("migrate");
 }
 
-Result<IpcValue> cmd_status(App&, const CommandArgs&) {
-  // Body: compute_status(app) as its record.
-  return not_available_yet("status");
+Result<IpcValue> cmd_status(App& app, const CommandArgs&) {
+  return serialize_status(compute_status(app));
 }
 
 }  // namespace morvane

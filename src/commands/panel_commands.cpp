@@ -1,5 +1,6 @@
 // Entries of the commands answered inline from files and the system opener.
 
+#include "commands/cloud_link.h"
 #include "commands/command_entries.h"
 #include "commands/command_table.h"
 #include "commands/log_tail.h"
@@ -29,11 +30,12 @@ Result<IpcValue> cmd_open_link(App& app, const CommandArgs& args) {
   return null_or_error(open_link(app, *url));
 }
 
-Result<IpcValue> cmd_open_cloud(App&, const CommandArgs& args) {
+Result<IpcValue> cmd_open_cloud(App& app, const CommandArgs& args) {
   auto source = args.optional_text("source");
   if (!source) return fail(source.error());
-  // Body: open_cloud_link(app, *source).
-  return not_available_yet("open_cloud");
+  auto opened = open_cloud_link(app, std::move(*source));
+  if (!opened) return fail(opened.error());
+  return IpcValue(nullptr);
 }
 
 Result<IpcValue> cmd_open_folder(App& app, const CommandArgs& args) {

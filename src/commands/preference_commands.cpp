@@ -3,19 +3,24 @@
 
 #include "commands/command_entries.h"
 #include "commands/command_table.h"
+#include "commands/ui_prefs.h"
 #include "session/sign_in_flags.h"
 #include "telemetry/telemetry_enabled.h"
 #include "telemetry/telemetry_state.h"
 
 namespace morvane {
 
-Result<IpcValue> cmd_set_ui_prefs(App&, const CommandArgs& args) {
+Result<IpcValue> cmd_set_ui_prefs(App& app, const CommandArgs& args) {
   auto tray_labels = args.text_map("trayLabels");
   if (!tray_labels) return fail(tray_labels.error());
   auto mvctl_language = args.text("mvctlLanguage");
   if (!mvctl_language) return fail(mvctl_language.error());
-  // Body: set_ui_prefs_command(app, *tray_labels, *mvctl_language).
-  return not_available_yet("set_ui_prefs");
+  // Seam of the tray: its build_tray_menu becomes the builder here once the tray is built;
+  // until then there is no menu to rebuild and only the language is stored.
+  const TrayMenuBuilder build_menu;
+  auto set = set_ui_prefs_command(app, *tray_labels, *mvctl_language, build_menu);
+  if (!set) return fail(set.error());
+  return IpcValue(nullptr);
 }
 
 Result<IpcValue> cmd_cancel_login(App&, const CommandArgs&) {

@@ -3,6 +3,7 @@
 #include "commands/command_entries.h"
 #include "commands/command_table.h"
 #include "dashboard/dashboard_command.h"
+#include "server/tools_cache.h"
 
 namespace morvane {
 namespace {
@@ -43,8 +44,8 @@ Result<IpcValue> cmd_list_instances(App&, const CommandArgs&) {
   return not_available_yet("list_instances");
 }
 
-Result<IpcValue> cmd_download_bytes(App&, const CommandArgs&) {
-  return not_available_yet("download_bytes");
+Result<IpcValue> cmd_download_bytes(App& app, const CommandArgs&) {
+  return IpcValue(download_bytes(app));
 }
 
 Result<IpcValue> cmd_open_dashboard(App& app, const CommandArgs& args) {
