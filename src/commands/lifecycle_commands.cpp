@@ -3,44 +3,40 @@
 
 #include "commands/command_entries.h"
 #include "commands/command_table.h"
+#include "commands/lifecycle_trigger.h"
+#include "commands/null_or_error.h"
 #include "server/status.h"
 
 namespace morvane {
 
-Result<IpcValue> cmd_start(App&, const CommandArgs&) {
-  // Body: trigger_action(app, "start", "panel"), null on success.
-  return not_available_yet("start");
+Result<IpcValue> cmd_start(App& app, const CommandArgs&) {
+  return null_or_error(trigger_action(app, "start", "panel"));
 }
 
-Result<IpcValue> cmd_stop(App&, const CommandArgs&) {
-  // Body: trigger_action(app, "stop", "panel").
-  return not_available_yet("stop");
+Result<IpcValue> cmd_stop(App& app, const CommandArgs&) {
+  return null_or_error(trigger_action(app, "stop", "panel"));
 }
 
-Result<IpcValue> cmd_install(App&, const CommandArgs&) {
-  // Body: trigger_action(app, "install", "panel").
-  return not_available_yet("install");
+Result<IpcValue> cmd_install(App& app, const CommandArgs&) {
+  return null_or_error(trigger_action(app, "install", "panel"));
 }
 
-Result<IpcValue> cmd_restart(App&, const CommandArgs&) {
-  // Body: trigger_action(app, "restart", "panel").
-  return not_available_yet("restart");
+Result<IpcValue> cmd_restart(App& app, const CommandArgs&) {
+  return null_or_error(trigger_action(app, "restart", "panel"));
 }
 
-Result<IpcValue> cmd_upgrade(App&, const CommandArgs&) {
-  // Body: upgrade_command(app).
-  return not_available_yet("upgrade");
+Result<IpcValue> cmd_upgrade(App& app, const CommandArgs&) {
+  return null_or_error(upgrade_command(app));
 }
 
-Result<IpcValue> cmd_migrate(App&, const CommandArgs& args) {
+Result<IpcValue> cmd_migrate(App& app, const CommandArgs& args) {
   auto from = args.text("from");
   if (!from) return fail(from.error());
   auto driver = args.optional_text("driver");
   if (!driver) return fail(driver.error());
   auto source = args.optional_text("source");
   if (!source) return fail(source.error());
-  // Body: migrate_command(app, *from, *driver, source->value_or("panel")).
-  return not_available_yet("migrate");
+  return null_or_error(migrate_command(app, std::move(*from), std::move(*driver), std::move(*source)));
 }
 
 Result<IpcValue> cmd_status(App& app, const CommandArgs&) {

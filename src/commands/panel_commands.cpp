@@ -1,22 +1,14 @@
 // Entries of the commands answered inline from files and the system opener.
 
-#include "commands/cloud_link.h"
 #include "commands/command_entries.h"
+#include "commands/cloud_link.h"
 #include "commands/command_table.h"
 #include "commands/log_tail.h"
+#include "commands/null_or_error.h"
 #include "commands/open_targets.h"
 #include "commands/settings_snapshot.h"
 
 namespace morvane {
-
-namespace {
-
-Result<IpcValue> null_or_error(const Result<void>& done) {
-  if (!done) return fail(done.error());
-  return IpcValue(nullptr);
-}
-
-}  // namespace
 
 Result<IpcValue> cmd_log_tail(App&, const CommandArgs& args) {
   auto lines = args.optional_count("lines");
@@ -33,9 +25,7 @@ Result<IpcValue> cmd_open_link(App& app, const CommandArgs& args) {
 Result<IpcValue> cmd_open_cloud(App& app, const CommandArgs& args) {
   auto source = args.optional_text("source");
   if (!source) return fail(source.error());
-  auto opened = open_cloud_link(app, std::move(*source));
-  if (!opened) return fail(opened.error());
-  return IpcValue(nullptr);
+  return null_or_error(open_cloud_link(app, std::move(*source)));
 }
 
 Result<IpcValue> cmd_open_folder(App& app, const CommandArgs& args) {

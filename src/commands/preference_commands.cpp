@@ -3,6 +3,7 @@
 
 #include "commands/command_entries.h"
 #include "commands/command_table.h"
+#include "commands/null_or_error.h"
 #include "commands/ui_prefs.h"
 #include "session/sign_in_flags.h"
 #include "telemetry/telemetry_enabled.h"
@@ -18,9 +19,7 @@ Result<IpcValue> cmd_set_ui_prefs(App& app, const CommandArgs& args) {
   // Seam of the tray: its build_tray_menu becomes the builder here once the tray is built;
   // until then there is no menu to rebuild and only the language is stored.
   const TrayMenuBuilder build_menu;
-  auto set = set_ui_prefs_command(app, *tray_labels, *mvctl_language, build_menu);
-  if (!set) return fail(set.error());
-  return IpcValue(nullptr);
+  return null_or_error(set_ui_prefs_command(app, *tray_labels, *mvctl_language, build_menu));
 }
 
 Result<IpcValue> cmd_cancel_login(App&, const CommandArgs&) {

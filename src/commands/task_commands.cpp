@@ -3,6 +3,7 @@
 #include "commands/command_entries.h"
 #include "commands/command_table.h"
 #include "dashboard/dashboard_command.h"
+#include "server/mvctl_queries.h"
 #include "server/tools_cache.h"
 
 namespace morvane {
@@ -29,19 +30,24 @@ Result<IpcValue> cmd_save_settings(App&, const CommandArgs& args) {
   return not_available_yet("save_settings");
 }
 
-Result<IpcValue> cmd_check_update(App&, const CommandArgs&) {
-  return not_available_yet("check_update");
+Result<IpcValue> cmd_check_update(App& app, const CommandArgs&) {
+  auto check = check_update(app);
+  if (!check) return fail(check.error());
+  return serialize_update_check(*check);
 }
 
-Result<IpcValue> cmd_migrate_plan(App&, const CommandArgs& args) {
+Result<IpcValue> cmd_migrate_plan(App& app, const CommandArgs& args) {
   auto from = args.text("from");
   if (!from) return fail(from.error());
-  // Body: migrate_plan(app, *from), the envelope's data unchanged.
-  return not_available_yet("migrate_plan");
+  auto plan = migrate_plan(app, *from);
+  if (!plan) return fail(plan.error());
+  return IpcValue(*plan);
 }
 
-Result<IpcValue> cmd_list_instances(App&, const CommandArgs&) {
-  return not_available_yet("list_instances");
+Result<IpcValue> cmd_list_instances(App& app, const CommandArgs&) {
+  auto instances = list_instances(app);
+  if (!instances) return fail(instances.error());
+  return IpcValue(*instances);
 }
 
 Result<IpcValue> cmd_download_bytes(App& app, const CommandArgs&) {

@@ -17,6 +17,15 @@
 
 namespace morvane::testing {
 
+// Makes dir an mvctl-managed instance answering on port.
+inline void write_instance_record(const std::filesystem::path& dir, uint16_t port,
+                                  const std::string& core_version = "4.0.1") {
+  write_test_file(dir / ".mvctl-managed", "");
+  write_test_file(dir / "deployment.yaml",
+                  "port: " + std::to_string(port) + "\nendpoint: http://127.0.0.1:" +
+                      std::to_string(port) + "\ncore_version: " + core_version + "\n");
+}
+
 class LifecycleSandbox : public ::testing::Test {
  protected:
   LifecycleSandbox() {
@@ -34,16 +43,12 @@ class LifecycleSandbox : public ::testing::Test {
   std::filesystem::path home() const { return root.path() / "morvane"; }
   std::filesystem::path desktop_dir() const { return desktop_instance_dir(); }
 
-  // Makes dir an mvctl-managed instance answering on port.
   static void write_record(const std::filesystem::path& dir, uint16_t port,
                            const std::string& core_version = "4.0.1") {
-    write_test_file(dir / ".mvctl-managed", "");
-    write_test_file(dir / "deployment.yaml",
-                    "port: " + std::to_string(port) + "\nendpoint: http://127.0.0.1:" +
-                        std::to_string(port) + "\ncore_version: " + core_version + "\n");
+    write_instance_record(dir, port, core_version);
   }
   void install_desktop(uint16_t port, const std::string& core_version = "4.0.1") {
-    write_record(desktop_dir(), port, core_version);
+    write_instance_record(desktop_dir(), port, core_version);
   }
 
   TempDir root;

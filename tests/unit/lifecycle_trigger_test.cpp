@@ -1,0 +1,140 @@
+#include "commands/lifecycle_trigger.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <thread>
+
+#include "commands/dispatcher.h"
+#include "standin_lifecycle.h"
+
+namespace morvane {
+namespace {
+
+using nlohmann::json;
+
+class LifecycleTrigger : public testing::StandinLifecycle {
+ protected:
+  // Every call takes this long, so that the accepted operation is still running meanwhile.
+  void slow_calls(int ms) {
+    script({{{"match", json::array()},
+             {"steps", {{{"sleep_ms", ms}}, {{"stdout", R"({"ok":true,"data":null})"}}}}}});
+  }
+  Result<IpcValue> dispatch(const std::string& name, const json& args = json::object()) {
+    std::optional<Result<IpcValue>> reply;
+    EXPECT_TRUE(dispatch_command(app, name, {args}, [&](Result<IpcValue> r) { reply = r; }));
+    EXPECT_TRUE(reply.has_value()) << name << " answers inside the call";
+    return reply.value_or(fail("no reply"));
+  }
+};
+
+TEST_F(LifecycleTrigger, RefusesWhileAnOperationRunsAndChangesNothing) {
+  app.state().current_op.set("install");
+  app.state().last_error.set("kept");
+  for (const char* name : {"start", "stop", "install", "restart", "upgrade"}) {
+    EXPECT_EQ(dispatch(name), fail("busy: install")) << name;
+  }
+  EXPECT_EQ(outcome(trigger_action(app, "quit", "tray")), "busy: install");
+  app.wait_for_tasks();
+  EXPECT_EQ(app.state().current_op.get(), "install");
+  EXPECT_EQ(app.state().last_error.get(), "kept");
+  EXPECT_TRUE(app.events().empty());
+  EXPECT_TRUE(sandbox.calls().empty());
+}
+
+TEST_F(LifecycleTrigger, AcceptsAtOnceClearsTheErrorAndRunsTheOperation) {
+  slow_calls(300);
+  app.state().last_error.set("old failure");
+  EXPECT_EQ(dispatch("restart"), IpcValue(nullptr));
+  EXPECT_EQ(app.state().current_op.get(), "restart");  // claimed before the answer
+  EXPECT_EQ(app.state().last_error.get(), std::nullopt);
+  EXPECT_EQ(dispatch("restart"), fail("busy: restart"));
+  app.wait_for_tasks();
+  EXPECT_EQ(app.state().current_op.get(), std::nullopt);
+  EXPECT_EQ(argvs(),
+            std::vector<json>{json({"restart", "--dir", desktop_text(), "--output", "json"})});
+  EXPECT_EQ(app.events_named("op-finished").size(), 1u);
+}
+
+TEST_F(LifecycleTrigger, OfManySimultaneousTriggersExactlyOneIsAccepted) {
+  slow_calls(2000);
+  const std::vector<std::string> operations = {"start", "stop", "restart", "upgrade", "quit"};
+  constexpr int kThreads = 16;
+  constexpr int kTriggersEach = 25;
+  std::barrier ready(kThreads);
+  std::mutex mutex;
+  std::vector<std::string> accepted;
+  std::vector<std::string> refusals;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ready.arrive_and_wait();
+      for (int i = 0; i < kTriggersEach; ++i) {
+        const std::string& operation = operations[(t + i) % operations.size()];
+        auto result = trigger_action(app, operation, "panel");
+        std::lock_guard lock(mutex);
+        if (result) {
+          accepted.push_back(operation);
+        } else {
+          refusals.push_back(result.error());
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  // All triggers were made while the accepted operation still ran.
+  EXPECT_TRUE(app.state().current_op.get().has_value());
+  app.wait_for_tasks();
+
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_EQ(refusals.size(), kThreads * kTriggersEach - 1u);
+  for (const auto& refusal : refusals) EXPECT_EQ(refusal, "busy: " + accepted[0]);
+  EXPECT_EQ(sandbox.calls().size(), 1u);
+  EXPECT_EQ(app.events_named("op-finished").size(), 1u);
+  EXPECT_EQ(app.events_named("op-finished")[0].payload["op"], accepted[0]);
+}
+
+TEST_F(LifecycleTrigger, MigrateWritesBothSlotsEvenWhenRefused) {
+  app.state().current_op.set("upgrade");
+  migrate_driver_slot().set("docker");
+  EXPECT_EQ(dispatch("migrate", {{"from", "/old/a"}, {"driver", nullptr}}), fail("busy: upgrade"));
+  EXPECT_EQ(migrate_from_slot().get(), "/old/a");
+  EXPECT_EQ(migrate_driver_slot().get(), std::nullopt);
+
+  EXPECT_EQ(dispatch("migrate", {{"from", "/old/b"}, {"driver", "native"}}), fail("busy: upgrade"));
+  EXPECT_EQ(migrate_from_slot().get(), "/old/b");
+  EXPECT_EQ(migrate_driver_slot().get(), "native");
+
+  // An argument error leaves both alone.
+  auto refused = dispatch("migrate", {{"from", "/old/c"}, {"driver", 5}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(migrate_from_slot().get(), "/old/b");
+}
+
+TEST_F(LifecycleTrigger, MigrateRunsWithItsOwnSource) {
+  capture_telemetry();
+  testing::write_instance_record(desktop(), testing::dead_loopback_port());
+  script({ok_call({"migrate"})});
+  EXPECT_EQ(outcome(migrate_command(app, "/old", "Docker Desktop", "dialog")), "ok");
+  app.wait_for_tasks();
+  const json event = telemetry_events(1).at(0);
+  EXPECT_EQ(event["features"]["source"], "dialog");
+  EXPECT_EQ(event["features"]["migrate_from_driver"], "native");  // "docker" is case-sensitive
+  EXPECT_EQ(migrate_driver_slot().get(), std::nullopt);
+  EXPECT_EQ(migrate_from_slot().get(), "/old");
+}
+
+TEST_F(LifecycleTrigger, UpgradeCommandComesFromThePanel) {
+  capture_telemetry();
+  testing::write_instance_record(desktop(), testing::dead_loopback_port());
+  script({ok_call({"upgrade"})});
+  EXPECT_EQ(outcome(upgrade_command(app)), "ok");
+  app.wait_for_tasks();
+  const json event = telemetry_events(1).at(0);
+  EXPECT_EQ(event["operation"], "upgrade");
+  EXPECT_EQ(event["features"]["source"], "panel");
+}
+
+}  // namespace
+}  // namespace morvane
