@@ -1,31 +1,13 @@
 #include "server/free_port.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "platform/unique_fd.h"
+#include "port_holder.h"
 
 namespace morvane {
 namespace {
-
-// A listening socket on address:port, or an empty one when the port is taken.
-UniqueFd hold(in_addr_t address, uint16_t port) {
-  UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  where.sin_port = htons(port);
-  where.sin_addr.s_addr = htonl(address);
-  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 ||
-      listen(fd.get(), 1) != 0) {
-    return UniqueFd();
-  }
-  return fd;
-}
 
 // A run of `count` consecutive ports below the ephemeral range, all held by this test so
 // that nothing else on the machine takes them meanwhile.
@@ -42,7 +24,7 @@ PortBlock hold_block(int count) {
     PortBlock block;
     block.base = static_cast<uint16_t>(pick(random));
     for (int i = 0; i < count; ++i) {
-      UniqueFd fd = hold(INADDR_ANY, static_cast<uint16_t>(block.base + i));
+      UniqueFd fd = testing::hold_port(static_cast<uint16_t>(block.base + i));
       if (!fd) break;
       block.held.push_back(std::move(fd));
     }
@@ -69,7 +51,7 @@ TEST(FreePort, NeedsBothTheWildcardAndTheLoopbackAddress) {
   const uint16_t b = block.base;
   // b: held on 127.0.0.1 only; b+1: held on 0.0.0.0; b+2: free.
   block.release(b);
-  UniqueFd loopback_only = hold(INADDR_LOOPBACK, b);
+  UniqueFd loopback_only = testing::hold_port(b, INADDR_LOOPBACK);
   ASSERT_TRUE(loopback_only);
   block.release(b + 2);
   EXPECT_EQ(find_free_port(b, {}), b + 2);

@@ -1,12 +1,8 @@
 #include "server/install_flow.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
-#include "platform/unique_fd.h"
+#include "port_holder.h"
 #include "server/deployment.h"
 #include "server/free_port.h"
 #include "server/status.h"
@@ -20,24 +16,16 @@ using nlohmann::json;
 
 bool bindable(uint16_t port) { return find_free_port(port, {}) == port; }
 
-UniqueFd hold(uint16_t port) {
-  UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  where.sin_port = htons(port);
-  where.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 ||
-      listen(fd.get(), 1) != 0) {
-    return UniqueFd();
-  }
-  return fd;
-}
-
 class InstallFlow : public testing::StandinLifecycle {
  protected:
   fs::path marker() const { return install_pending_path(desktop()); }
   static json list_call(const json& instances) {
     return ok_call({"list"}, {{"instances", instances}});
+  }
+  // Every step of the flow succeeds; nothing is listed.
+  void script_good_install() {
+    script({list_call(json::array()), ok_call({"install"}), ok_call({"autostart"}),
+            ok_call({"start"})});
   }
   // The --port and --plugin-debug-port of the install call.
   std::pair<std::string, std::string> chosen_ports() {
@@ -56,8 +44,7 @@ class InstallFlow : public testing::StandinLifecycle {
 };
 
 TEST_F(InstallFlow, RunsItsFourVectorsAndRemovesTheMarkerAfterTheStart) {
-  script(
-      {list_call(json::array()), ok_call({"install"}), ok_call({"autostart"}), ok_call({"start"})});
+  script_good_install();
   testing::write_test_file(marker(), "left by a broken install");
   ASSERT_EQ(outcome(install_and_start(app)), "ok");
   const auto [port, debug_port] = chosen_ports();
@@ -77,8 +64,7 @@ TEST_F(InstallFlow, RunsItsFourVectorsAndRemovesTheMarkerAfterTheStart) {
 TEST_F(InstallFlow, OnAnIdleMachineTakes5300And5402) {
   testing::FixedPortsLock fixed_ports;
   if (!bindable(5300) || !bindable(5402)) GTEST_SKIP() << "5300 or 5402 is in use here";
-  script(
-      {list_call(json::array()), ok_call({"install"}), ok_call({"autostart"}), ok_call({"start"})});
+  script_good_install();
   ASSERT_EQ(outcome(install_and_start(app)), "ok");
   EXPECT_EQ(chosen_ports(), std::make_pair(std::string("5300"), std::string("5402")));
 }
@@ -87,12 +73,11 @@ TEST_F(InstallFlow, WithTheLowHundredTakenBothPortsMoveUp) {
   testing::FixedPortsLock fixed_ports;
   std::vector<UniqueFd> held;
   for (uint16_t port = 5300; port < 5400; ++port) {
-    held.push_back(hold(port));
+    held.push_back(testing::hold_port(port));
     if (!held.back()) GTEST_SKIP() << port << " is in use here";
   }
   if (!bindable(5402) || !bindable(5403)) GTEST_SKIP() << "5402 or 5403 is in use here";
-  script(
-      {list_call(json::array()), ok_call({"install"}), ok_call({"autostart"}), ok_call({"start"})});
+  script_good_install();
   ASSERT_EQ(outcome(install_and_start(app)), "ok");
   EXPECT_EQ(chosen_ports(), std::make_pair(std::string("5402"), std::string("5403")));
 }
