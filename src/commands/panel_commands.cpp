@@ -1,7 +1,7 @@
 // Entries of the commands answered inline from files and the system opener.
 
-#include "commands/command_entries.h"
 #include "commands/cloud_link.h"
+#include "commands/command_entries.h"
 #include "commands/command_table.h"
 #include "commands/log_tail.h"
 #include "commands/null_or_error.h"

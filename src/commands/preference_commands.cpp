@@ -16,10 +16,7 @@ Result<IpcValue> cmd_set_ui_prefs(App& app, const CommandArgs& args) {
   if (!tray_labels) return fail(tray_labels.error());
   auto mvctl_language = args.text("mvctlLanguage");
   if (!mvctl_language) return fail(mvctl_language.error());
-  // Seam of the tray: its build_tray_menu becomes the builder here once the tray is built;
-  // until then there is no menu to rebuild and only the language is stored.
-  const TrayMenuBuilder build_menu;
-  return null_or_error(set_ui_prefs_command(app, *tray_labels, *mvctl_language, build_menu));
+  return null_or_error(set_ui_prefs_command(app, *tray_labels, *mvctl_language));
 }
 
 Result<IpcValue> cmd_cancel_login(App&, const CommandArgs&) {

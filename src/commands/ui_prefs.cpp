@@ -13,11 +13,10 @@ Result<void> set_ui_prefs_command(App& app, const TrayLabels& tray_labels,
                                   std::string_view mvctl_language,
                                   const TrayMenuBuilder& build_menu) {
   mvctl_language_slot().set(mvctl_language_of(mvctl_language));
-  if (!build_menu) return {};
   Result<TrayMenu> menu = build_menu(app, tray_labels);
   if (!menu) return fail(menu.error());
-  if (!app.tray_exists("main")) return {};
-  return app.set_tray_menu("main", *menu);
+  if (!app.tray_exists(kTrayId)) return {};
+  return app.set_tray_menu(kTrayId, *menu);
 }
 
 }  // namespace morvane

@@ -2,20 +2,16 @@
 // The control panel's preferences for the launcher: the tray's texts and mvctl's language.
 
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 
 #include "app/app.h"
+#include "app/tray_menu.h"
 #include "util/result.h"
 
 namespace morvane {
 
-// Tray item id to label, as the control panel sends them.
-using TrayLabels = std::map<std::string, std::string>;
-
-// Builds the tray menu with these labels overriding the defaults (the tray's
-// build_tray_menu). An empty builder means the launcher has no tray menu to rebuild.
+// Builds the tray menu with these labels over the defaults: build_tray_menu.
 using TrayMenuBuilder = std::function<Result<TrayMenu>(App&, const TrayLabels&)>;
 
 // The language mvctl is told: "zh" or "en" exactly, else none (the empty text).
@@ -26,6 +22,6 @@ std::string mvctl_language_of(std::string_view requested);
 // Errors: the builder's or the tray's own text.
 Result<void> set_ui_prefs_command(App& app, const TrayLabels& tray_labels,
                                   std::string_view mvctl_language,
-                                  const TrayMenuBuilder& build_menu);
+                                  const TrayMenuBuilder& build_menu = build_tray_menu);
 
 }  // namespace morvane

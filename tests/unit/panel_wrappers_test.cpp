@@ -85,14 +85,24 @@ TEST_F(PanelWrappers, LanguageSurvivesAFailedRebuild) {
   EXPECT_EQ(tray_texts(), std::vector<std::string>{"Old"});  // the old menu stays
 }
 
-TEST_F(PanelWrappers, SetUiPrefsCommandStoresTheLanguage) {
+TEST_F(PanelWrappers, SetUiPrefsCommandRebuildsTheRealTrayMenu) {
+  add_main_tray();
   std::vector<Result<IpcValue>> replies;
-  ASSERT_TRUE(dispatch_command(app, "set_ui_prefs",
-                               {json{{"trayLabels", json::object()}, {"mvctlLanguage", "en"}}},
-                               [&](Result<IpcValue> reply) { replies.push_back(reply); }));
+  ASSERT_TRUE(dispatch_command(
+      app, "set_ui_prefs",
+      {json{{"trayLabels", {{"quit", "Beenden"}, {"nope", "x"}}}, {"mvctlLanguage", "en"}}},
+      [&](Result<IpcValue> reply) { replies.push_back(reply); }));
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0], IpcValue(nullptr));
   EXPECT_EQ(mvctl_language_slot().get(), "en");
+  std::map<std::string, std::string> texts;
+  const auto tray = app.tray("main");
+  for (const auto& entry : tray->menu) {
+    if (!entry.separator) texts[entry.id] = entry.text;
+  }
+  EXPECT_EQ(texts.size(), 7u);
+  EXPECT_EQ(texts["quit"], "Beenden");
+  EXPECT_EQ(texts["panel"], "Open control panel");  // the default, in English here
 }
 
 TEST_F(PanelWrappers, CloudLinkOpensTheSignUpPageAndReportsItsSource) {
