@@ -1,6 +1,7 @@
 // The launcher as built, plus a few commands that only end-to-end tests have: they let a
 // test emit an event from the launcher, close the main window as its close button does,
-// read the window's state and end the launcher. The product binary has none of them.
+// read the window's state, trigger an operation as the tray does and end the launcher. The
+// product binary has none of them.
 
 #include <gtk/gtk.h>
 
@@ -9,6 +10,8 @@
 
 #include "app/run.h"
 #include "commands/dispatcher.h"
+#include "commands/lifecycle_trigger.h"
+#include "commands/null_or_error.h"
 #include "config/app_config.h"
 #include "shell/gtk_shell.h"
 
@@ -79,6 +82,11 @@ bool e2e_commands(App& app, const std::string& name, const IpcPayload& payload, 
                       {"width", width},
                       {"height", height}};
     }));
+    return true;
+  }
+  if (name == "e2e_trigger") {
+    reply(morvane::null_or_error(
+        morvane::trigger_action(app, text_arg(payload, "operation"), text_arg(payload, "source"))));
     return true;
   }
   if (name == "e2e_exit") {

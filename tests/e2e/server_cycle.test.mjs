@@ -1,0 +1,139 @@
+// The server's whole life through the real launcher and its page bridge: install, stop,
+// start, restart, upgrade, then quit as the tray does it. mvctl is the acted-out stand-in
+// beside the launcher, whose local server answers the health probe.
+
+import assert from "node:assert/strict";
+import { spawn, spawnSync } from "node:child_process";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { Desktop, e2eLauncherBinary, Session } from "./harness.mjs";
+
+const binaryDir = path.dirname(e2eLauncherBinary);
+const standinEnv = { MVCTL_STANDIN_STEP_MS: "5", GSETTINGS_BACKEND: "memory" };
+
+let desktop;
+let session;
+let portsLock;
+
+// The launcher's port range near 5300 is shared with the core's port tests: hold their lock.
+function holdFixedPorts() {
+  const lockFile = path.join(os.tmpdir(), "morvane-tests-fixed-ports.lock");
+  const holder = spawn("flock", [lockFile, "-c", "echo held; exec sleep 3600"],
+    { stdio: ["ignore", "pipe", "ignore"], detached: true });
+  return new Promise((resolve, reject) => {
+    holder.stdout.once("data", () => resolve(holder));
+    holder.once("error", reject);
+  });
+}
+
+// Whether something accepts connections on 127.0.0.1 at the port.
+function listening(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect({ host: "127.0.0.1", port });
+    socket.once("connect", () => { socket.destroy(); resolve(true); });
+    socket.once("error", () => resolve(false));
+  });
+}
+
+before(async () => {
+  portsLock = await holdFixedPorts();
+  desktop = await Desktop.start();
+  const env = desktop.env.bind(desktop);
+  desktop.env = (extra = {}) => env({ ...standinEnv, ...extra });
+  session = await Session.start(desktop, { binary: e2eLauncherBinary });
+});
+
+after(async () => {
+  await session?.stop();
+  // Whatever happened, the stand-in's server must not outlive the test.
+  if (desktop) {
+    spawnSync(path.join(binaryDir, "mvctl"),
+      ["stop", "--dir", path.join(desktop.product, "instances", "desktop"), "--output", "json"],
+      { env: desktop.env(), timeout: 20000 });
+    await desktop.stop();
+  }
+  if (portsLock) process.kill(-portsLock.pid, "SIGKILL");
+});
+
+// Collects the payloads of these events in window.__events[name].
+async function listen(...names) {
+  for (const name of names) {
+    const result = await session.executeAsync(`
+      window.__events = window.__events || {};
+      window.__events[arguments[0]] = [];
+      window.__MORVANE_IPC__.listen(arguments[0], (p) => window.__events[arguments[0]].push(p))
+        .then(() => done("listening"), (error) => done({ error }));`, name);
+    assert.equal(result, "listening");
+  }
+}
+
+const events = (name) => session.execute("return window.__events[arguments[0]];", name);
+
+// Asks for the operation and waits for its end; returns its op-finished and status payloads.
+async function operate(command, args) {
+  const before = (await events("op-finished")).length;
+  assert.deepEqual(await session.invoke(command, args), { ok: null });
+  await session.waitFor(`window.__events['op-finished'].length > ${before}`, 60000);
+  const finished = (await events("op-finished"))[before];
+  await session.waitFor(`window.__events['status'].length > ${before}`);
+  const status = (await events("status"))[before];
+  return { finished, status };
+}
+
+async function status() {
+  const reply = await session.invoke("status");
+  assert.ok(reply.ok, JSON.stringify(reply));
+  return reply.ok;
+}
+
+test("install, stop, start, restart, upgrade and quit", async () => {
+  await listen("op-finished", "status", "mvctl-log");
+  assert.equal((await status()).phase, "not_installed");
+
+  // The operation answers at once; while it runs, the phase is its own.
+  assert.deepEqual(await session.invoke("install"), { ok: null });
+  assert.deepEqual(await session.invoke("start"), { error: "busy: install" });
+  await session.waitFor("window.__events['op-finished'].length === 1", 60000);
+  let finished = (await events("op-finished"))[0];
+  assert.deepEqual(finished, { error: null, ok: true, op: "install" });
+  const installed = await status();
+  assert.equal(installed.phase, "running");
+  assert.equal(installed.version, "4.0.1");
+  const port = Number(new URL(installed.endpoint).port);
+  assert.ok(await listening(port));
+  const lines = await events("mvctl-log");
+  assert.ok(lines.some((line) => line.op === "install" && line.line.includes("Install Morvane")),
+    JSON.stringify(lines.slice(0, 5)));
+
+  let step = await operate("stop");
+  assert.deepEqual(step.finished, { error: null, ok: true, op: "stop" });
+  assert.equal(step.status.phase, "stopped");
+  assert.equal(await listening(port), false);
+
+  step = await operate("start");
+  assert.equal(step.status.phase, "running");
+  step = await operate("restart");
+  assert.equal(step.status.phase, "running");
+  step = await operate("upgrade");
+  assert.equal(step.status.phase, "running");
+  assert.equal(step.status.version, "4.0.2");
+  assert.equal(step.status.app_version, "0.1.0-beta.2");
+
+  // Quit from the tray: the server stops and the launcher ends.
+  await session.invoke("e2e_trigger", { operation: "quit", source: "tray" }).catch(() => {});
+  const deadline = Date.now() + 30000;
+  while (await listening(port) || (await launcherAnswers())) {
+    assert.ok(Date.now() < deadline, "the server or the launcher is still there after quit");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+});
+
+// Whether the launcher's page still runs a script for WebDriver.
+async function launcherAnswers() {
+  const timeout = new Promise((resolve) => setTimeout(() => resolve(false), 2000));
+  const answer = session.execute("return 1;").then((one) => one === 1, () => false);
+  return Promise.race([answer, timeout]);
+}
