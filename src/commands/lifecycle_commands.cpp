@@ -36,7 +36,8 @@ Result<IpcValue> cmd_migrate(App& app, const CommandArgs& args) {
   if (!driver) return fail(driver.error());
   auto source = args.optional_text("source");
   if (!source) return fail(source.error());
-  return null_or_error(migrate_command(app, std::move(*from), std::move(*driver), std::move(*source)));
+  return null_or_error(
+      migrate_command(app, std::move(*from), std::move(*driver), std::move(*source)));
 }
 
 Result<IpcValue> cmd_status(App& app, const CommandArgs&) {
