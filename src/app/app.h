@@ -72,9 +72,9 @@ class App {
 
   // Events. "To every webview": the shell delivers them only to the control panel's
   // page, the one webview that has the bridge. Failures are ignored by callers.
-  virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
+  virtual void emit(const std::string& event, const nlohmann::ordered_json& payload) = 0;
   virtual Result<void> emit_to(const std::string& label, const std::string& event,
-                               const nlohmann::json& payload) = 0;
+                               const nlohmann::ordered_json& payload) = 0;
 
   // Windows by label.
   virtual bool window_exists(const std::string& label) = 0;

@@ -97,7 +97,7 @@ nlohmann::ordered_json serialize_status(const Status& status) {
 }
 
 void emit_status(App& app, Status status) {
-  app.emit("status", nlohmann::json(serialize_status(status)));
+  app.emit("status", serialize_status(status));
 }
 
 }  // namespace morvane

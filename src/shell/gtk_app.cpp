@@ -266,12 +266,12 @@ void GtkApp::end_process(int code) {
   std::_Exit(code);
 }
 
-void GtkApp::emit(const std::string& event, const nlohmann::json& payload) {
+void GtkApp::emit(const std::string& event, const nlohmann::ordered_json& payload) {
   main_.post([this, event, payload] { bridge_->emit(event, payload); });
 }
 
 Result<void> GtkApp::emit_to(const std::string& label, const std::string& event,
-                             const nlohmann::json& payload) {
+                             const nlohmann::ordered_json& payload) {
   if (!window_exists(label)) return fail(no_window(label));
   // Only the main window's page has the bridge, and with it listeners.
   if (label == kMainWindow.label) emit(event, payload);

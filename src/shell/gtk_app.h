@@ -48,9 +48,9 @@ class GtkApp : public App, public Shell {
 
   // App
   AppState& state() override { return *parts_.state; }
-  void emit(const std::string& event, const nlohmann::json& payload) override;
+  void emit(const std::string& event, const nlohmann::ordered_json& payload) override;
   Result<void> emit_to(const std::string& label, const std::string& event,
-                       const nlohmann::json& payload) override;
+                       const nlohmann::ordered_json& payload) override;
   bool window_exists(const std::string& label) override;
   std::vector<std::string> window_labels() override;
   Result<void> show_window(const std::string& label) override;

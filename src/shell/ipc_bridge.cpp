@@ -157,7 +157,7 @@ Result<IpcValue> IpcBridge::run_builtin(const BuiltinCommand& call, const nlohma
   return IpcValue(nullptr);
 }
 
-void IpcBridge::emit(const std::string& event, const nlohmann::json& payload) {
+void IpcBridge::emit(const std::string& event, const nlohmann::ordered_json& payload) {
   auto it = listeners_.find(event);
   if (view_ == nullptr || it == listeners_.end() || it->second.empty()) return;
   std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -30,7 +30,7 @@ class IpcBridge {
   void attach(WebKitWebView* view, std::string label);
 
   // Delivers an event to the page's listeners of that name. GTK thread.
-  void emit(const std::string& event, const nlohmann::json& payload);
+  void emit(const std::string& event, const nlohmann::ordered_json& payload);
 
  private:
   struct PendingReply;

@@ -25,16 +25,16 @@ FakeApp::FakeApp() = default;
 
 FakeApp::~FakeApp() { wait_for_tasks(); }
 
-void FakeApp::emit(const std::string& event, const nlohmann::json& payload) {
+void FakeApp::emit(const std::string& event, const nlohmann::ordered_json& payload) {
   std::lock_guard lock(mutex_);
-  events_.push_back({"*", event, payload});
+  events_.push_back({"*", event, payload, payload.dump()});
   changed_.notify_all();
 }
 
 Result<void> FakeApp::emit_to(const std::string& label, const std::string& event,
-                              const nlohmann::json& payload) {
+                              const nlohmann::ordered_json& payload) {
   std::lock_guard lock(mutex_);
-  events_.push_back({label, event, payload});
+  events_.push_back({label, event, payload, payload.dump()});
   changed_.notify_all();
   return {};
 }
@@ -51,14 +51,14 @@ std::vector<std::string> FakeApp::window_labels() {
   return labels;
 }
 
-#define FAKE_WINDOW_OP(name, body)                                 \
-  Result<void> FakeApp::name(const std::string& label) {           \
-    std::lock_guard lock(mutex_);                                  \
-    auto it = windows_.find(label);                                \
-    if (it == windows_.end()) return fail("window not found");     \
-    FakeWindow& w = it->second;                                    \
-    body;                                                          \
-    return {};                                                     \
+#define FAKE_WINDOW_OP(name, body)                             \
+  Result<void> FakeApp::name(const std::string& label) {       \
+    std::lock_guard lock(mutex_);                              \
+    auto it = windows_.find(label);                            \
+    if (it == windows_.end()) return fail("window not found"); \
+    FakeWindow& w = it->second;                                \
+    body;                                                      \
+    return {};                                                 \
   }
 FAKE_WINDOW_OP(show_window, w.visible = true)
 FAKE_WINDOW_OP(hide_window, w.visible = false; w.focused = false)

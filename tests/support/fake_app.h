@@ -40,6 +40,7 @@ struct EmittedEvent {
   std::string target;  // "*" for every webview, else the window label
   std::string event;
   nlohmann::json payload;
+  std::string payload_text;  // compact, in the order the emitter wrote the members
 };
 
 struct FakeWindow {
@@ -56,9 +57,9 @@ class FakeApp : public App {
   ~FakeApp() override;
 
   AppState& state() override { return state_; }
-  void emit(const std::string& event, const nlohmann::json& payload) override;
+  void emit(const std::string& event, const nlohmann::ordered_json& payload) override;
   Result<void> emit_to(const std::string& label, const std::string& event,
-                       const nlohmann::json& payload) override;
+                       const nlohmann::ordered_json& payload) override;
 
   bool window_exists(const std::string& label) override;
   std::vector<std::string> window_labels() override;

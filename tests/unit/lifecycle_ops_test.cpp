@@ -98,7 +98,7 @@ TEST_F(LifecycleOps, EachRowRunsItsVectorAndUpdatesTheState) {
 // Sees the slot at the moment each event is emitted.
 class SnoopingApp : public testing::FakeApp {
  public:
-  void emit(const std::string& event, const nlohmann::json& payload) override {
+  void emit(const std::string& event, const nlohmann::ordered_json& payload) override {
     if (event != "mvctl-log") busy_at_emit.push_back(state().current_op.get().has_value());
     FakeApp::emit(event, payload);
   }

@@ -154,6 +154,9 @@ TEST_F(StatusTest, EmitStatusSendsTheRecordToEveryWebview) {
   EXPECT_EQ(events[0].target, "*");
   EXPECT_EQ(events[0].payload["phase"], "not_installed");
   EXPECT_EQ(events[0].payload.size(), 6u);
+  // The event carries the members in the record's order, as the command's reply does.
+  EXPECT_TRUE(events[0].payload_text.starts_with(R"({"phase":"not_installed","version":null,)"))
+      << events[0].payload_text;
 }
 
 }  // namespace
