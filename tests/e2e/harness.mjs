@@ -54,6 +54,18 @@ function kill(child, signal = "SIGTERM") {
   }
 }
 
+// Children still running when the test process ends (a failed test) go with it.
+const started = new Set();
+process.on("exit", () => {
+  for (const child of started) kill(child, "SIGKILL");
+});
+
+function track(child) {
+  started.add(child);
+  child.on("exit", () => started.delete(child));
+  return child;
+}
+
 // One desktop: display, session bus and directories. Several launches may share it.
 export class Desktop {
   static async start() {
@@ -66,12 +78,12 @@ export class Desktop {
     }
     await chmod(desktop.runtime, 0o700);
 
-    desktop.xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-      { stdio: ["ignore", "ignore", "ignore", "pipe"], detached: true });
+    desktop.xvfb = track(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+      { stdio: ["ignore", "ignore", "ignore", "pipe"], detached: true }));
     desktop.display = ":" + (await firstLine(desktop.xvfb.stdio[3], "Xvfb"));
 
-    desktop.dbus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"],
-      { stdio: ["ignore", "pipe", "ignore"], detached: true });
+    desktop.dbus = track(spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"],
+      { stdio: ["ignore", "pipe", "ignore"], detached: true }));
     desktop.busAddress = await firstLine(desktop.dbus.stdout, "dbus-daemon");
     return desktop;
   }
@@ -127,8 +139,8 @@ export class Session {
     session.desktop = desktop;
     for (let attempt = 0; ; ++attempt) {
       const port = await freePort();
-      session.driver = spawn(webdriverBinary, [`--port=${port}`],
-        { env: desktop.env(), stdio: ["ignore", "ignore", "pipe"], detached: true });
+      session.driver = track(spawn(webdriverBinary, [`--port=${port}`],
+        { env: desktop.env(), stdio: ["ignore", "ignore", "ignore"], detached: true }));
       session.base = `http://127.0.0.1:${port}`;
       const created = await session.createSession(binary);
       if (created) break;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ Result<std::unique_ptr<XvfbDisplay>> XvfbDisplay::start() {
   pid_t pid = fork();
   if (pid < 0) return fail(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
+    // A test that crashes must not leave its X server behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The write end must survive exec under a known number.
     if (fds[1] == 3) {
       fcntl(3, F_SETFD, 0);
