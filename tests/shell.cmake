@@ -9,9 +9,13 @@ endif()
 # Small programs the shell tests start as real child processes.
 add_executable(opener_probe shell/probes/opener_probe.cpp)
 target_link_libraries(opener_probe PRIVATE morvane_core)
+# A desktop panel for the end-to-end tests: clicks the tray icon over D-Bus.
+add_executable(tray_host shell/probes/tray_host.cpp shell/probes/menu_layout.cpp)
+target_link_libraries(tray_host PRIVATE PkgConfig::GIO)
+set_target_properties(tray_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 file(GLOB SHELL_TEST_SOURCES CONFIGURE_DEPENDS shell/*.cpp)
-add_executable(shell_tests ${SHELL_TEST_SOURCES} ${EMBEDDED_PAGE_SOURCES})
+add_executable(shell_tests ${SHELL_TEST_SOURCES} shell/probes/menu_layout.cpp ${EMBEDDED_PAGE_SOURCES})
 target_link_libraries(shell_tests PRIVATE morvane_shell morvane_test_support GTest::gtest)
 target_compile_definitions(shell_tests PRIVATE
   MORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"

@@ -4,6 +4,7 @@
 #include "commands/command_table.h"
 #include "dashboard/dashboard_command.h"
 #include "server/mvctl_queries.h"
+#include "server/settings_editor.h"
 #include "server/tools_cache.h"
 
 namespace morvane {
@@ -17,7 +18,7 @@ const RecordShape kEnvVarShape{
 
 }  // namespace
 
-Result<IpcValue> cmd_save_settings(App&, const CommandArgs& args) {
+Result<IpcValue> cmd_save_settings(App& app, const CommandArgs& args) {
   auto changes = args.record_list("changes", kConfigChangeShape);
   if (!changes) return fail(changes.error());
   auto env = args.record_list("env", kEnvVarShape);
@@ -26,8 +27,17 @@ Result<IpcValue> cmd_save_settings(App&, const CommandArgs& args) {
   if (!pass_system_proxy) return fail(pass_system_proxy.error());
   auto restart = args.flag("restart");
   if (!restart) return fail(restart.error());
-  // Body: save_settings(app, changes, env, *pass_system_proxy, *restart) as its reply record.
-  return not_available_yet("save_settings");
+  std::vector<ConfigChange> config_changes;
+  for (auto& fields : *changes) {
+    config_changes.push_back({fields[0].get<std::string>(), std::move(fields[1])});
+  }
+  std::vector<EnvVar> env_vars;
+  for (const auto& fields : *env) {
+    env_vars.push_back({fields[0].get<std::string>(), fields[1].get<std::string>()});
+  }
+  auto reply = save_settings(app, config_changes, env_vars, *pass_system_proxy, *restart);
+  if (!reply) return fail(reply.error());
+  return serialize_save_settings_reply(*reply);
 }
 
 Result<IpcValue> cmd_check_update(App& app, const CommandArgs&) {

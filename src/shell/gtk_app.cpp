@@ -293,7 +293,12 @@ Result<void> GtkApp::show_window(const std::string& label) {
 }
 
 Result<void> GtkApp::hide_window(const std::string& label) {
-  return with_window(label, [](WebWindow& w) { gtk_widget_hide(GTK_WIDGET(w.window)); });
+  return with_window(label, [](WebWindow& w) {
+    gtk_widget_hide(GTK_WIDGET(w.window));
+    // The exit step hides the windows after the event loop has ended and then waits: the
+    // request must reach the display now, not at the next loop iteration.
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(w.window)));
+  });
 }
 
 Result<void> GtkApp::unminimize_window(const std::string& label) {

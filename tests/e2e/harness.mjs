@@ -12,6 +12,7 @@ import path from "node:path";
 const binaryDir = process.env.MORVANE_BINARY_DIR ?? path.resolve(import.meta.dirname, "../../build");
 export const launcherBinary = path.join(binaryDir, "morvane-desktop");
 export const e2eLauncherBinary = path.join(binaryDir, "morvane-desktop-e2e");
+export const trayHostBinary = path.join(binaryDir, "tray_host");
 const webdriverBinary = process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -60,7 +61,7 @@ process.on("exit", () => {
   for (const child of started) kill(child, "SIGKILL");
 });
 
-function track(child) {
+export function track(child) {
   started.add(child);
   child.on("exit", () => started.delete(child));
   return child;
@@ -134,13 +135,14 @@ export class Desktop {
 
 // A WebDriver session on a launcher started by WebKitWebDriver.
 export class Session {
-  static async start(desktop, { binary = launcherBinary } = {}) {
+  // env: variables added to the desktop's for the launcher (and the mvctl it runs).
+  static async start(desktop, { binary = launcherBinary, env = {} } = {}) {
     const session = new Session();
     session.desktop = desktop;
     for (let attempt = 0; ; ++attempt) {
       const port = await freePort();
       session.driver = track(spawn(webdriverBinary, [`--port=${port}`],
-        { env: desktop.env(), stdio: ["ignore", "ignore", "ignore"], detached: true }));
+        { env: desktop.env(env), stdio: ["ignore", "ignore", "ignore"], detached: true }));
       session.base = `http://127.0.0.1:${port}`;
       const created = await session.createSession(binary);
       if (created) break;

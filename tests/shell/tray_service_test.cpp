@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "main_loop_helpers.h"
+#include "probes/menu_layout.h"
 #include "scoped_env.h"
 #include "shell/status_icon_tray.h"
 
@@ -11,8 +12,10 @@ namespace morvane {
 namespace {
 
 using testing::call_and_pump;
+using testing::menu_items;
 using testing::PrivateBus;
 using testing::pump_until;
+using testing::whole_menu_layout_request;
 
 constexpr const char* kWatcherXml = R"xml(<node>
   <interface name="org.kde.StatusNotifierWatcher">
@@ -53,36 +56,12 @@ GdkPixbuf* sample_icon() {
 // Labels (or "---" for separators) and ids of the exported menu, in order.
 std::vector<std::pair<std::string, int>> menu_layout(GDBusConnection* peer, const char* bus_name,
                                                      const char* path) {
-  std::vector<std::pair<std::string, int>> out;
-  const char* no_properties[] = {nullptr};
   GVariant* reply = call_and_pump(peer, bus_name, path, "com.canonical.dbusmenu", "GetLayout",
-                                  g_variant_new("(ii^as)", 0, -1, no_properties));
-  if (reply == nullptr) return out;
-  guint revision;
-  GVariant* root;
-  g_variant_get(reply, "(u@(ia{sv}av))", &revision, &root);
-  GVariant* children = g_variant_get_child_value(root, 2);
-  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-    GVariant* boxed = g_variant_get_child_value(children, i);
-    GVariant* child = g_variant_get_variant(boxed);
-    gint32 id;
-    GVariant* props;
-    GVariant* grand;
-    g_variant_get(child, "(i@a{sv}@av)", &id, &props, &grand);
-    const char* text = nullptr;
-    const char* type = nullptr;
-    g_variant_lookup(props, "label", "&s", &text);
-    g_variant_lookup(props, "type", "&s", &type);
-    out.emplace_back(type && std::string(type) == "separator" ? "---" : (text ? text : ""), id);
-    g_variant_unref(props);
-    g_variant_unref(grand);
-    g_variant_unref(child);
-    g_variant_unref(boxed);
-  }
-  g_variant_unref(children);
-  g_variant_unref(root);
+                                  whole_menu_layout_request());
+  if (reply == nullptr) return {};
+  auto items = menu_items(reply);
   g_variant_unref(reply);
-  return out;
+  return items;
 }
 
 class StatusNotifierTrayTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "instance_record.h"
 #include "mvctl/mvctl_slots.h"
 #include "mvctl/streaming_runner.h"
 #include "platform/files.h"
@@ -54,16 +55,8 @@ class ExitStep : public ::testing::Test {
   std::filesystem::path instance_dir() const {
     return sandbox.root.path() / "home" / "instances" / "desktop";
   }
-  void install() {
-    testing::write_test_file(instance_dir() / ".mvctl-managed", "");
-    testing::write_test_file(
-        instance_dir() / "deployment.yaml",
-        "port: 1\nendpoint: \"http://127.0.0.1:1\"\ncore_version: \"4.0.1\"\n");
-  }
-  void mark_install_pending() {
-    testing::write_test_file(sandbox.root.path() / "home" / "instances" / "desktop.install-pending",
-                             "");
-  }
+  void install() { testing::write_instance_record(instance_dir(), 1); }
+  void mark_install_pending() { testing::write_install_pending_marker(instance_dir()); }
   // The first words of each mvctl call the stand-in saw.
   std::vector<std::string> calls() {
     std::vector<std::string> out;

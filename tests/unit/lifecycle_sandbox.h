@@ -10,21 +10,13 @@
 #include <string>
 
 #include "fake_app.h"
+#include "instance_record.h"
 #include "scoped_env.h"
 #include "server/home.h"
 #include "temp_dir.h"
 #include "test_files.h"
 
 namespace morvane::testing {
-
-// Makes dir an mvctl-managed instance answering on port.
-inline void write_instance_record(const std::filesystem::path& dir, uint16_t port,
-                                  const std::string& core_version = "4.0.1") {
-  write_test_file(dir / ".mvctl-managed", "");
-  write_test_file(dir / "deployment.yaml",
-                  "port: " + std::to_string(port) + "\nendpoint: http://127.0.0.1:" +
-                      std::to_string(port) + "\ncore_version: " + core_version + "\n");
-}
 
 class LifecycleSandbox : public ::testing::Test {
  protected:

@@ -102,7 +102,7 @@ class OpenInBrowser : protected TelemetryRecorder, public OpenTargets {
 
 TEST_F(OpenInBrowser, RequiresAFinishedInstallThenReportsBeforeOpening) {
   EXPECT_EQ(call("open_in_browser"), fail("Morvane is not installed"));
-  install(5300, "http://127.0.0.1:5300");
+  install(5300);
   mark_install_pending();
   EXPECT_EQ(call("open_in_browser"), fail("Morvane is not installed"));
   EXPECT_TRUE(opened().empty());

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fake_app.h"
+#include "instance_record.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -41,12 +42,7 @@ class PanelSandbox : public ::testing::Test {
   }
 
   // A deployment record for the desktop instance, as mvctl leaves it.
-  void install(std::uint16_t port = 5300, const std::string& endpoint = "http://127.0.0.1:5300") {
-    write_test_file(instance_dir() / ".mvctl-managed", "");
-    write_test_file(instance_dir() / "deployment.yaml", "port: " + std::to_string(port) +
-                                                            "\nendpoint: \"" + endpoint +
-                                                            "\"\ncore_version: \"4.0.1\"\n");
-  }
+  void install(std::uint16_t port = 5300) { write_instance_record(instance_dir(), port); }
   // The marker of an install that has not finished.
   void mark_install_pending() {
     write_test_file(root.path() / "morvane" / "instances" / "desktop.install-pending", "");

@@ -44,7 +44,7 @@ TEST_F(SettingsSnapshotTest, EverySourceMissingGivesItsDefaults) {
 
 TEST_F(SettingsSnapshotTest, ReportsConfigSettingsProxyAndRecord) {
   write_test_file(config(), "proxy:\n  http: http://proxy:3128\n");
-  install(5301, "http://127.0.0.1:5301");
+  install(5301);
   mark_install_pending();  // the record is reported while an install is unfinished too
   ASSERT_TRUE(store_settings(app, {{{"A", "1"}, {"B", ""}}, false}));
   SystemProxy proxy{"http://p:1", std::nullopt, "socks5://s:2", {"*.corp"}};

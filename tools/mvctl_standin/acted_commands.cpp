@@ -178,7 +178,8 @@ int sysconfig(const Invocation& call) {
     return refuse("usage: sysconfig set KEY VALUE --dir D", 2);
   }
   const fs::path config = *dir / "data" / "config.yaml";
-  YAML::Node root;
+  // A mapping from the start: the key chain below must write into this very node.
+  YAML::Node root(YAML::NodeType::Map);
   try {
     if (fs::exists(config)) root = YAML::LoadFile(config.string());
   } catch (const YAML::Exception& error) {

@@ -22,7 +22,11 @@ Invocation parse_invocation(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) call.args.emplace_back(argv[i]);
   for (size_t i = 0; i < call.args.size(); ++i) {
     const std::string& arg = call.args[i];
-    if (arg.rfind("--", 0) != 0) {
+    // "sysconfig set KEY VALUE": the key and the value are taken by position, so that a
+    // value that looks like an option ("--x", "-5") is still the value.
+    const bool setting_value = call.words.size() >= 2 && call.words.size() < 4 &&
+                               call.words[0] == "sysconfig" && call.words[1] == "set";
+    if (setting_value || arg.rfind("--", 0) != 0) {
       call.words.push_back(arg);
     } else if (kValued.count(arg) && i + 1 < call.args.size()) {
       call.options[arg] = call.args[++i];

@@ -1,0 +1,155 @@
+// The tray on a desktop panel: the launcher lives in it with its main window hidden, its
+// items act on the real launcher, quitting stops an installed server through mvctl (the
+// stand-in beside the launcher), and a page in the dashboard window reaches none of the
+// launcher's commands.
+
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { Desktop, e2eLauncherBinary, Session } from "./harness.mjs";
+import { TrayHost } from "./tray_host.mjs";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+let desktop;
+let host;
+let callLog;
+
+before(async () => {
+  desktop = await Desktop.start();
+  host = await TrayHost.start(desktop);
+  callLog = path.join(desktop.root, "mvctl-calls.jsonl");
+});
+
+after(async () => {
+  host?.stop();
+  await desktop?.stop();
+});
+
+// The launcher with the stand-in acting at full speed and logging its calls.
+async function launch() {
+  const session = await Session.start(desktop, {
+    binary: e2eLauncherBinary,
+    env: { MVCTL_STANDIN_STEP_MS: "0", MVCTL_STANDIN_LOG: callLog, GSETTINGS_BACKEND: "memory" },
+  });
+  await host.registered();
+  return session;
+}
+
+const SPANISH_PANEL = "Abrir el panel de control";
+
+// The tray's texts once the page has sent its Spanish ones.
+const spanishTray = () =>
+  until("the page's Spanish tray texts", async () => {
+    const labels = await host.labels();
+    return labels[0] === SPANISH_PANEL ? labels : null;
+  });
+
+async function until(what, probe, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+const mainVisible = async (session) => (await session.invoke("e2e_main_window")).ok?.visible;
+const waitVisible = (session, visible) =>
+  until(`main window visible=${visible}`, async () => (await mainVisible(session)) === visible);
+
+async function healthy(port) {
+  try {
+    const response = await fetch(`http://127.0.0.1:${port}/healthz`, { signal: AbortSignal.timeout(2000) });
+    return response.status === 200;
+  } catch {
+    return false;
+  }
+}
+
+async function loggedCalls() {
+  const text = await readFile(callLog, "utf8").catch(() => "");
+  return text.split("\n").filter(Boolean).map((line) => JSON.parse(line).argv);
+}
+
+test("the tray's menu follows the page's language; its items and a left click act", async () => {
+  const session = await launch();
+  try {
+    // The page sends its texts at start (English here, as the defaults) and again on each
+    // language change: the tray's menu is rebuilt with them.
+    await until("the page's tray texts", async () => (await host.labels()).length === 10);
+    assert.deepEqual(await host.labels(), [
+      "Open control panel", "Open Morvane", "---", "Start", "Stop", "Settings", "---",
+      "Need 24/7 uptime? Try Morvane Cloud", "---", "Quit (stops Morvane)",
+    ]);
+    await session.execute("localStorage.setItem('morvane-desktop.language', 'es'); location.reload();");
+    const labels = await spanishTray();
+    await session.waitFor("document.readyState === 'complete' && !!window.__MORVANE_IPC__");
+
+    await session.invoke("e2e_close_main");
+    await waitVisible(session, false);
+    await host.click(labels[0]);  // the panel item
+    await waitVisible(session, true);
+
+    await session.invoke("e2e_close_main");
+    await waitVisible(session, false);
+    await host.activate();  // a left click on the icon
+    await waitVisible(session, true);
+
+    // "settings": the window comes forward and the page hears "open-settings" with null.
+    await session.executeAsync(`
+      window.__settings = [];
+      window.__MORVANE_IPC__.listen("open-settings", (p) => window.__settings.push(p)).then(() => done());`);
+    await session.invoke("e2e_close_main");
+    await waitVisible(session, false);
+    await host.click(labels[5]);
+    await waitVisible(session, true);
+    await session.waitFor("window.__settings.length === 1");
+    assert.deepEqual(await session.execute("return window.__settings;"), [null]);
+  } finally {
+    await session.stop();
+  }
+});
+
+test("quitting from the tray stops the installed server through mvctl", async () => {
+  const session = await launch();
+  let port;
+  try {
+    assert.deepEqual(await session.invoke("install"), { ok: null });
+    await until("a running server", async () => (await session.invoke("status")).ok?.phase === "running",
+      60000);
+    const record = await readFile(path.join(desktop.product, "instances", "desktop", "deployment.yaml"), "utf8");
+    port = Number(/^port: (\d+)$/m.exec(record)[1]);
+    assert.ok(await healthy(port));
+
+    // A page in the dashboard window has no way to the launcher's commands.
+    assert.deepEqual(await session.invoke("open_dashboard"), { ok: null });
+    const probe = `
+      const handlers = window.webkit && window.webkit.messageHandlers;
+      let posted = "no handler";
+      try { handlers.morvaneIpc.postMessage(JSON.stringify({ cmd: "save_settings" })); posted = "sent"; }
+      catch (error) { posted = error.name; }
+      return { bridge: typeof window.__MORVANE_IPC__, handler: typeof (handlers && handlers.morvaneIpc),
+               posted, desktop: typeof window.__MORVANE_DESKTOP__, href: location.href };`;
+    const seen = await until("the dashboard page", async () => {
+      const reply = await session.invoke("e2e_eval", { title: "Morvane", script: probe });
+      return reply.ok?.href?.startsWith("http") ? reply.ok : null;
+    });
+    assert.deepEqual({ ...seen, href: undefined },
+      { bridge: "undefined", handler: "undefined", posted: "TypeError", desktop: "object", href: undefined });
+
+    const labels = await spanishTray();  // the language chosen before is kept
+    const before = (await loggedCalls()).length;
+    await host.click(labels[9]);  // quit
+    await until("the server to stop", async () => !(await healthy(port)), 30000);
+    // The launcher has ended: its tray icon is gone from the panel.
+    await until("the launcher to end", async () => (await host.command("labels")).startsWith("error"), 30000);
+    const calls = (await loggedCalls()).slice(before).map((argv) => argv[0]);
+    assert.deepEqual(calls, ["stop"]);
+  } finally {
+    await session.stop();
+  }
+});
