@@ -4,7 +4,7 @@
 // launcher's commands.
 
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
+import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
@@ -28,24 +28,31 @@ after(async () => {
   await desktop?.stop();
 });
 
-// The launcher with the stand-in acting at full speed and logging its calls.
-async function launch() {
-  const session = await Session.start(desktop, {
-    binary: e2eLauncherBinary,
-    env: { MVCTL_STANDIN_STEP_MS: "0", MVCTL_STANDIN_LOG: callLog, GSETTINGS_BACKEND: "memory" },
-  });
+// The launcher with the stand-in acting at full speed and logging its calls; `scenario`
+// scripts some of its calls.
+async function launch(scenario = null) {
+  const env = { MVCTL_STANDIN_STEP_MS: "0", MVCTL_STANDIN_LOG: callLog, GSETTINGS_BACKEND: "memory" };
+  if (scenario) {
+    env.MVCTL_STANDIN_SCENARIO = path.join(desktop.root, "scenario.json");
+    await writeFile(env.MVCTL_STANDIN_SCENARIO, JSON.stringify({ log: callLog, ...scenario }));
+  }
+  const session = await Session.start(desktop, { binary: e2eLauncherBinary, env });
   await host.registered();
   return session;
 }
 
 const SPANISH_PANEL = "Abrir el panel de control";
 
-// The tray's texts once the page has sent its Spanish ones.
-const spanishTray = () =>
-  until("the page's Spanish tray texts", async () => {
-    const labels = await host.labels();
-    return labels[0] === SPANISH_PANEL ? labels : null;
+// Switches the page to Spanish; resolves with the tray's texts once the page has sent them.
+async function spanishTray(session) {
+  await session.execute("localStorage.setItem('morvane-desktop.language', 'es'); location.reload();");
+  const labels = await until("the page's Spanish tray texts", async () => {
+    const texts = await host.labels();
+    return texts[0] === SPANISH_PANEL ? texts : null;
   });
+  await session.waitFor("document.readyState === 'complete' && !!window.__MORVANE_IPC__");
+  return labels;
+}
 
 async function until(what, probe, timeoutMs = 20000) {
   const deadline = Date.now() + timeoutMs;
@@ -85,9 +92,7 @@ test("the tray's menu follows the page's language; its items and a left click ac
       "Open control panel", "Open Morvane", "---", "Start", "Stop", "Settings", "---",
       "Need 24/7 uptime? Try Morvane Cloud", "---", "Quit (stops Morvane)",
     ]);
-    await session.execute("localStorage.setItem('morvane-desktop.language', 'es'); location.reload();");
-    const labels = await spanishTray();
-    await session.waitFor("document.readyState === 'complete' && !!window.__MORVANE_IPC__");
+    const labels = await spanishTray(session);
 
     await session.invoke("e2e_close_main");
     await waitVisible(session, false);
@@ -141,7 +146,7 @@ test("quitting from the tray stops the installed server through mvctl", async ()
     assert.deepEqual({ ...seen, href: undefined },
       { bridge: "undefined", handler: "undefined", posted: "TypeError", desktop: "object", href: undefined });
 
-    const labels = await spanishTray();  // the language chosen before is kept
+    const labels = await spanishTray(session);
     const before = (await loggedCalls()).length;
     await host.click(labels[9]);  // quit
     await until("the server to stop", async () => !(await healthy(port)), 30000);
@@ -153,3 +158,34 @@ test("quitting from the tray stops the installed server through mvctl", async ()
     await session.stop();
   }
 });
+
+test("quitting while an operation runs ends at once; the exit step ends mvctl and stops the server",
+  async () => {
+    const before = (await loggedCalls()).length;
+    // An upgrade that hangs, with a child of its own.
+    const session = await launch({
+      calls: [{ match: ["upgrade"], steps: [{ stderr: "upgrading\n" }, { child: { sleep_ms: 60000 } },
+                                           { sleep_ms: 60000 }] }],
+    });
+    try {
+      // The installed server, stopped by the last test, is started by the launcher itself.
+      await until("the auto-started server", async () => (await session.invoke("status")).ok?.phase === "running",
+        60000);
+      const record = await readFile(path.join(desktop.product, "instances", "desktop", "deployment.yaml"), "utf8");
+      const port = Number(/^port: (\d+)$/m.exec(record)[1]);
+      assert.deepEqual(await session.invoke("upgrade"), { ok: null });
+      await until("mvctl upgrade to run", async () => (await loggedCalls()).slice(before).some((a) => a[0] === "upgrade"));
+
+      const labels = await spanishTray(session);
+      const quitAt = Date.now();
+      await host.click(labels[9]);
+      await until("the server to stop", async () => !(await healthy(port)), 30000);
+      await until("the launcher to end", async () => (await host.command("labels")).startsWith("error"), 30000);
+      assert.ok(Date.now() - quitAt < 20000, "the killed upgrade did not hold the exit step");
+      const words = (await loggedCalls()).slice(before).map((argv) => argv[0]);
+      assert.ok(words.includes("start"), words.join(" "));
+      assert.deepEqual(words.slice(words.indexOf("upgrade")).filter((w) => w !== "version"), ["upgrade", "stop"]);
+    } finally {
+      await session.stop();
+    }
+  });
