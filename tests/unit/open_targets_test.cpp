@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "commands/dispatcher.h"
 #include "panel_sandbox.h"
 #include "recording_http_server.h"
@@ -113,6 +115,7 @@ TEST_F(OpenInBrowser, RequiresAFinishedInstallThenReportsBeforeOpening) {
   EXPECT_EQ(call("open_in_browser", {{"source", "tray"}}), fail("no browser"));
   EXPECT_EQ(call("open_in_browser", {{"source", nullptr}}), fail("no browser"));
   ASSERT_TRUE(telemetry.wait_for_requests(2, std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the posting threads end
   std::vector<std::string> sources;
   for (const auto& request : telemetry.requests()) {
     auto body = nlohmann::json::parse(request.body);

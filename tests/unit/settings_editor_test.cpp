@@ -281,6 +281,7 @@ TEST_F(SaveSettings, NoRestartWhileTheServerDoesNotAnswer) {
   EXPECT_TRUE(calls().empty());
   EXPECT_FALSE(sandbox.app.state().pending_start.get().has_value());
   EXPECT_EQ(parse_settings(*read_file(settings_file()))->pass_system_proxy, true);
+  EXPECT_EQ(reports(1).at(0)["outcome"], "ok");
 }
 
 TEST_F(SaveSettings, AValueThatLooksLikeAnOptionReachesMvctlAsTheValue) {
@@ -292,6 +293,7 @@ TEST_F(SaveSettings, AValueThatLooksLikeAnOptionReachesMvctlAsTheValue) {
   const auto values = serialize_settings_snapshot(get_settings(sandbox.app))["values"];
   EXPECT_EQ(values["proxy.http"], "--dir");
   EXPECT_EQ(values["proxy.https"], -5);  // as YAML reads it back
+  EXPECT_EQ(reports(1).size(), 1u);
 }
 
 }  // namespace
