@@ -323,8 +323,10 @@ Result<void> GtkApp::create_window(const WebWindowSpec& spec) {
       webkit_user_content_manager_add_script(manager, script);
       webkit_user_script_unref(script);
     }
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                              "user-content-manager", manager, nullptr));
+    // Under WebKitWebDriver the window is driven like the main one, so tests reach it.
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", manager,
+        "is-controlled-by-automation", automation_requested(), nullptr));
     g_object_unref(manager);
     WebWindow* window = add_window(spec.label, view, spec.title, spec.width, spec.height,
                                    spec.min_width, spec.min_height, spec.center);

@@ -4,7 +4,7 @@
 // The WebDriver client is plain fetch against the W3C protocol.
 
 import { spawn } from "node:child_process";
-import { mkdtemp, mkdir, rm, chmod } from "node:fs/promises";
+import { mkdtemp, mkdir, rm, chmod, readFile, writeFile } from "node:fs/promises";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -34,7 +34,18 @@ function firstLine(stream, what, timeoutMs = 20000) {
   });
 }
 
-function freePort() {
+// Polls `probe` until it gives a truthy value, which it returns.
+export async function until(what, probe, timeoutMs = 30000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.on("error", reject);
@@ -78,6 +89,7 @@ export class Desktop {
       await mkdir(desktop[key], { recursive: true });
     }
     await chmod(desktop.runtime, 0o700);
+    await desktop.installBrowser();
 
     desktop.xvfb = track(spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
       { stdio: ["ignore", "ignore", "ignore", "pipe"], detached: true }));
@@ -87,6 +99,30 @@ export class Desktop {
       { stdio: ["ignore", "pipe", "ignore"], detached: true }));
     desktop.busAddress = await firstLine(desktop.dbus.stdout, "dbus-daemon");
     return desktop;
+  }
+
+  // The desktop's default browser and mail program: tests/e2e/browser_double.mjs, which
+  // records every address it is given (see browserVisits) and signs in on the stand-in's
+  // account page. No real browser ever starts.
+  async installBrowser() {
+    this.browserRecord = path.join(this.root, "browser.jsonl");
+    const quote = (text) => `'${text.replaceAll("'", "'\\''")}'`;
+    const program = path.join(this.root, "browser");
+    const script = path.join(import.meta.dirname, "browser_double.mjs");
+    await writeFile(program, `#!/bin/sh\nexec ${quote(process.execPath)} ${quote(script)} ${quote(this.browserRecord)} "$@"\n`);
+    await chmod(program, 0o755);
+    await mkdir(path.join(this.data, "applications"), { recursive: true });
+    await writeFile(path.join(this.data, "applications", "morvane-e2e-browser.desktop"),
+      `[Desktop Entry]\nType=Application\nName=Browser double\nExec="${program}" %u\n` +
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n");
+    await writeFile(path.join(this.config, "mimeapps.list"), "[Default Applications]\n" +
+      ["http", "https", "mailto"].map((s) => `x-scheme-handler/${s}=morvane-e2e-browser.desktop\n`).join(""));
+  }
+
+  // The addresses the desktop's browser was asked to open, in order.
+  async browserVisits() {
+    const text = await readFile(this.browserRecord, "utf8").catch(() => "");
+    return text.split("\n").filter(Boolean).map((line) => JSON.parse(line));
   }
 
   env(extra = {}) {
