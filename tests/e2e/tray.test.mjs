@@ -8,10 +8,8 @@ import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { Desktop, e2eLauncherBinary, Session } from "./harness.mjs";
+import { Desktop, e2eLauncherBinary, Session, until } from "./harness.mjs";
 import { TrayHost } from "./tray_host.mjs";
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let desktop;
 let host;
@@ -52,16 +50,6 @@ async function spanishTray(session) {
   });
   await session.waitFor("document.readyState === 'complete' && !!window.__MORVANE_IPC__");
   return labels;
-}
-
-async function until(what, probe, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
 }
 
 const mainVisible = async (session) => (await session.invoke("e2e_main_window")).ok?.visible;
