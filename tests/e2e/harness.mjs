@@ -3,7 +3,7 @@
 // and WebKitWebDriver, which starts the launcher binary and drives its real main window.
 // The WebDriver client is plain fetch against the W3C protocol.
 
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtemp, mkdir, rm, chmod, readFile, writeFile } from "node:fs/promises";
 import net from "node:net";
 import os from "node:os";
@@ -76,6 +76,23 @@ export function track(child) {
   started.add(child);
   child.on("exit", () => started.delete(child));
   return child;
+}
+
+// The launcher's port range near 5300 is shared with the core's port tests: a test that
+// installs through the stand-in holds their lock until it ends (releaseFixedPorts). The
+// holder reads our pipe, so the lock goes with this process even when it is killed.
+export function holdFixedPorts() {
+  const lockFile = path.join(os.tmpdir(), "morvane-tests-fixed-ports.lock");
+  const holder = track(spawn("flock", [lockFile, "-c", "echo held; exec cat >/dev/null"],
+    { stdio: ["pipe", "pipe", "ignore"], detached: true }));
+  return new Promise((resolve, reject) => {
+    holder.stdout.once("data", () => resolve(holder));
+    holder.once("error", reject);
+  });
+}
+
+export function releaseFixedPorts(holder) {
+  if (holder) kill(holder, "SIGKILL");
 }
 
 // One desktop: display, session bus and directories. Several launches may share it.
@@ -162,6 +179,13 @@ export class Desktop {
     });
   }
 
+  // Stops the stand-in's server of the desktop instance, should a test have left it running.
+  stopInstalledServer() {
+    spawnSync(path.join(binaryDir, "mvctl"),
+      ["stop", "--dir", path.join(this.product, "instances", "desktop"), "--output", "json"],
+      { env: this.env(), timeout: 20000 });
+  }
+
   async stop() {
     kill(this.dbus);
     kill(this.xvfb);
@@ -209,7 +233,9 @@ export class Session {
 
   async request(method, route, body, inSession = true) {
     const url = this.base + (inSession ? `/session/${this.id}` : "") + route;
+    // A WebDriver command that never answers fails the test instead of holding it.
     const response = await fetch(url, {
+      signal: AbortSignal.timeout(60000),
       method,
       headers: { "Content-Type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),

@@ -3,31 +3,16 @@
 // beside the launcher, whose local server answers the health probe.
 
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
 import net from "node:net";
-import os from "node:os";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { Desktop, e2eLauncherBinary, Session } from "./harness.mjs";
+import { Desktop, e2eLauncherBinary, holdFixedPorts, releaseFixedPorts, Session } from "./harness.mjs";
 
-const binaryDir = path.dirname(e2eLauncherBinary);
 const standinEnv = { MVCTL_STANDIN_STEP_MS: "5", GSETTINGS_BACKEND: "memory" };
 
 let desktop;
 let session;
 let portsLock;
-
-// The launcher's port range near 5300 is shared with the core's port tests: hold their lock.
-function holdFixedPorts() {
-  const lockFile = path.join(os.tmpdir(), "morvane-tests-fixed-ports.lock");
-  const holder = spawn("flock", [lockFile, "-c", "echo held; exec sleep 3600"],
-    { stdio: ["ignore", "pipe", "ignore"], detached: true });
-  return new Promise((resolve, reject) => {
-    holder.stdout.once("data", () => resolve(holder));
-    holder.once("error", reject);
-  });
-}
 
 // Whether something accepts connections on 127.0.0.1 at the port.
 function listening(port) {
@@ -41,21 +26,17 @@ function listening(port) {
 before(async () => {
   portsLock = await holdFixedPorts();
   desktop = await Desktop.start();
-  const env = desktop.env.bind(desktop);
-  desktop.env = (extra = {}) => env({ ...standinEnv, ...extra });
-  session = await Session.start(desktop, { binary: e2eLauncherBinary });
+  session = await Session.start(desktop, { binary: e2eLauncherBinary, env: standinEnv });
 });
 
 after(async () => {
   await session?.stop();
   // Whatever happened, the stand-in's server must not outlive the test.
   if (desktop) {
-    spawnSync(path.join(binaryDir, "mvctl"),
-      ["stop", "--dir", path.join(desktop.product, "instances", "desktop"), "--output", "json"],
-      { env: desktop.env(), timeout: 20000 });
+    desktop.stopInstalledServer();
     await desktop.stop();
   }
-  if (portsLock) process.kill(-portsLock.pid, "SIGKILL");
+  releaseFixedPorts(portsLock);
 });
 
 // Collects the payloads of these events in window.__events[name].
