@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <fmt/format.h>
@@ -33,7 +34,21 @@ void progress(const std::string& line) {
   std::fflush(stderr);
 }
 
+// A test that watches each step land holds the steps back: while the folder named by
+// MVCTL_STANDIN_STEP_GATE exists, each step waits for a file "next" in it and takes it away.
+void wait_for_step_gate() {
+  const char* gate = std::getenv("MVCTL_STANDIN_STEP_GATE");
+  if (gate == nullptr || *gate == '\0') return;
+  const std::filesystem::path next = std::filesystem::path(gate) / "next";
+  std::error_code error;
+  while (std::filesystem::is_directory(gate, error)) {
+    if (std::filesystem::remove(next, error)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 void step_done(const std::string& name, double seconds) {
+  wait_for_step_gate();
   progress(fmt::format("\u2713 {:<28} {:.1f}s", name, seconds));
 }
 
