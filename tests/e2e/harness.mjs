@@ -284,6 +284,44 @@ export class Session {
     }
   }
 
+  // The first element the XPath finds, once there is one; a WebDriver element reference.
+  element(xpath, timeoutMs = 20000) {
+    return until(`an element at ${xpath}`, () =>
+      this.request("POST", "/element", { using: "xpath", value: xpath }).catch((error) => {
+        if (error.webdriver?.error === "no such element") return null;
+        throw error;
+      }), timeoutMs);
+  }
+
+  // Clicks the element as a user's pointer does (WebDriver scrolls it into view first).
+  async click(xpath) {
+    const element = await this.element(xpath);
+    await this.request("POST", `/element/${Object.values(element)[0]}/click`, {});
+  }
+
+  // Saves what the window shows as a PNG file. WebKit takes the picture after the next paint,
+  // and with the DMA-BUF renderer off a page at rest never paints again: until the picture
+  // comes, an invisible spot of the page is repainted, then taken away.
+  async screenshot(file) {
+    let taken = false;
+    const picture = this.request("GET", "/screenshot").finally(() => (taken = true));
+    while (!taken) {
+      await this.execute(`
+        let spot = document.getElementById("e2e-repaint");
+        if (!spot) {
+          spot = document.createElement("div");
+          spot.id = "e2e-repaint";
+          spot.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none";
+          document.body.append(spot);
+        }
+        spot.style.opacity = spot.style.opacity === "0.01" ? "0.02" : "0.01";`);
+      await Promise.race([picture.catch(() => {}), sleep(100)]);
+    }
+    await this.execute(`document.getElementById("e2e-repaint")?.remove();`);
+    await mkdir(path.dirname(file), { recursive: true });
+    await writeFile(file, Buffer.from(await picture, "base64"));
+  }
+
   windowRect() {
     return this.request("GET", "/window/rect");
   }
