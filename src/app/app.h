@@ -35,7 +35,7 @@ struct TrayIconEvent {
   ButtonState state = ButtonState::Up;
 };
 
-struct TrayIconSpec {
+struct TrayIconDesc {
   std::string id;
   std::string tooltip;
   TrayMenu menu;
@@ -49,7 +49,7 @@ enum class NavigationVerdict { Allow, Deny };
 
 // A window created in code (the dashboard); the main window comes from the built-in
 // configuration.
-struct WebWindowSpec {
+struct WebWindowDesc {
   std::string label;
   std::string title;
   std::string url;
@@ -83,12 +83,12 @@ class App {
   virtual Result<void> hide_window(const std::string& label) = 0;
   virtual Result<void> unminimize_window(const std::string& label) = 0;
   virtual Result<void> focus_window(const std::string& label) = 0;
-  virtual Result<void> create_window(const WebWindowSpec& spec) = 0;
+  virtual Result<void> create_window(const WebWindowDesc& desc) = 0;
   virtual Result<void> navigate_window(const std::string& label, const std::string& url) = 0;
 
   // Tray.
   virtual bool has_default_window_icon() = 0;
-  virtual Result<void> create_tray(const TrayIconSpec& spec) = 0;
+  virtual Result<void> create_tray(const TrayIconDesc& desc) = 0;
   virtual bool tray_exists(const std::string& id) = 0;
   virtual Result<void> set_tray_menu(const std::string& id, const TrayMenu& menu) = 0;
 

@@ -24,7 +24,7 @@ Result<void> setup_app(App& app) {
   if (!menu) return fail(menu.error());
   // The tray shows the application's own window icon; a build without one is broken.
   if (!app.has_default_window_icon()) return fail("bundle icon");
-  TrayIconSpec tray;
+  TrayIconDesc tray;
   tray.id = kTrayId;
   tray.tooltip = kTrayTooltip;
   tray.menu = std::move(*menu);

@@ -65,21 +65,21 @@ std::string dashboard_init_script(const DesktopInfo& info) {
   return script;
 }
 
-WebWindowSpec dashboard_window_spec(App& app, const std::string& endpoint_text,
+WebWindowDesc dashboard_window_spec(App& app, const std::string& endpoint_text,
                                     const Url& endpoint_url, const Url& url) {
-  WebWindowSpec spec;
-  spec.label = kDashboardLabel;
-  spec.title = kDashboardTitle;
-  spec.url = url.serialize();
-  spec.width = 1280;
-  spec.height = 820;
-  spec.min_width = 900;
-  spec.min_height = 600;
-  spec.center = true;
-  spec.init_script = dashboard_init_script(DesktopInfo{std::string(kAppVersion)});
+  WebWindowDesc desc;
+  desc.label = kDashboardLabel;
+  desc.title = kDashboardTitle;
+  desc.url = url.serialize();
+  desc.width = 1280;
+  desc.height = 820;
+  desc.min_width = 900;
+  desc.min_height = 600;
+  desc.center = true;
+  desc.init_script = dashboard_init_script(DesktopInfo{std::string(kAppVersion)});
   NavigationGuard guard(app, endpoint_text, endpoint_url);
-  spec.on_navigation = [guard](const std::string& target) { return guard.on_navigation(target); };
-  return spec;
+  desc.on_navigation = [guard](const std::string& target) { return guard.on_navigation(target); };
+  return desc;
 }
 
 void open_dashboard_window(App& app, const std::string& endpoint, const PollPacing& pacing) {

@@ -30,7 +30,7 @@ std::string desktop_info_json(const DesktopInfo& info);
 std::string dashboard_init_script(const DesktopInfo& info);
 
 // The window at url, guarded for the server at endpoint_text (endpoint_url is it parsed).
-WebWindowSpec dashboard_window_spec(App& app, const std::string& endpoint_text,
+WebWindowDesc dashboard_window_spec(App& app, const std::string& endpoint_text,
                                     const Url& endpoint_url, const Url& url);
 
 // The window task: signs in (stored session first), then builds the window at the URL

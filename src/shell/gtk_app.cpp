@@ -309,31 +309,31 @@ Result<void> GtkApp::focus_window(const std::string& label) {
   return with_window(label, [](WebWindow& w) { gtk_window_present(w.window); });
 }
 
-Result<void> GtkApp::create_window(const WebWindowSpec& spec) {
+Result<void> GtkApp::create_window(const WebWindowDesc& desc) {
   return main_.call<Result<void>>([&]() -> Result<void> {
-    if (find(spec.label)) {
-      return fail(fmt::format("a window with the label `{}` already exists", spec.label));
+    if (find(desc.label)) {
+      return fail(fmt::format("a window with the label `{}` already exists", desc.label));
     }
     // A content manager of its own: no bridge, only the window's initialization script.
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    if (!spec.init_script.empty()) {
+    if (!desc.init_script.empty()) {
       WebKitUserScript* script =
-          webkit_user_script_new(spec.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          webkit_user_script_new(desc.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(manager, script);
       webkit_user_script_unref(script);
     }
     // Under WebKitWebDriver the window is driven like the main one, so tests reach it.
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", manager,
-        "is-controlled-by-automation", automation_requested(), nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                     manager, "is-controlled-by-automation", automation_requested(), nullptr));
     g_object_unref(manager);
-    WebWindow* window = add_window(spec.label, view, spec.title, spec.width, spec.height,
-                                   spec.min_width, spec.min_height, spec.center);
-    window->on_navigation = spec.on_navigation;
+    WebWindow* window = add_window(desc.label, view, desc.title, desc.width, desc.height,
+                                   desc.min_width, desc.min_height, desc.center);
+    window->on_navigation = desc.on_navigation;
     gtk_widget_show_all(GTK_WIDGET(window->window));
     gtk_window_present(window->window);
-    webkit_web_view_load_uri(view, spec.url.c_str());
+    webkit_web_view_load_uri(view, desc.url.c_str());
     return {};
   });
 }
@@ -342,8 +342,8 @@ Result<void> GtkApp::navigate_window(const std::string& label, const std::string
   return with_window(label, [url](WebWindow& w) { webkit_web_view_load_uri(w.view, url.c_str()); });
 }
 
-Result<void> GtkApp::create_tray(const TrayIconSpec& spec) {
-  return main_.call<Result<void>>([&] { return trays_->create(spec); });
+Result<void> GtkApp::create_tray(const TrayIconDesc& desc) {
+  return main_.call<Result<void>>([&] { return trays_->create(desc); });
 }
 
 bool GtkApp::tray_exists(const std::string& id) {

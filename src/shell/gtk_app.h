@@ -57,10 +57,10 @@ class GtkApp : public App, public Shell {
   Result<void> hide_window(const std::string& label) override;
   Result<void> unminimize_window(const std::string& label) override;
   Result<void> focus_window(const std::string& label) override;
-  Result<void> create_window(const WebWindowSpec& spec) override;
+  Result<void> create_window(const WebWindowDesc& desc) override;
   Result<void> navigate_window(const std::string& label, const std::string& url) override;
   bool has_default_window_icon() override { return icon_ != nullptr; }
-  Result<void> create_tray(const TrayIconSpec& spec) override;
+  Result<void> create_tray(const TrayIconDesc& desc) override;
   bool tray_exists(const std::string& id) override;
   Result<void> set_tray_menu(const std::string& id, const TrayMenu& menu) override;
   void request_exit(int code) override;

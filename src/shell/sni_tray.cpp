@@ -104,16 +104,16 @@ bool status_notifier_watcher_present(GDBusConnection* bus) {
 }
 
 Result<std::unique_ptr<SniTray>> SniTray::create(GDBusConnection* bus, const std::string& app_id,
-                                                 int serial, const TrayIconSpec& spec,
+                                                 int serial, const TrayIconDesc& desc,
                                                  GdkPixbuf* icon) {
   std::unique_ptr<SniTray> tray(new SniTray());
   tray->bus_.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
   tray->app_id_ = serial == 1 ? app_id : app_id + "-" + std::to_string(serial);
-  tray->title_ = spec.tooltip;
-  tray->tooltip_ = spec.tooltip;
-  tray->item_is_menu_ = spec.menu_on_left_click;
-  tray->on_menu_ = spec.on_menu;
-  tray->on_icon_ = spec.on_icon;
+  tray->title_ = desc.tooltip;
+  tray->tooltip_ = desc.tooltip;
+  tray->item_is_menu_ = desc.menu_on_left_click;
+  tray->on_menu_ = desc.on_menu;
+  tray->on_icon_ = desc.on_icon;
   tray->pixmaps_ = icon_pixmaps(icon);
   tray->bus_name_ =
       "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(serial);
@@ -130,7 +130,7 @@ Result<std::unique_ptr<SniTray>> SniTray::create(GDBusConnection* bus, const std
     return fail(std::string("cannot export the tray icon: ") + owned->message);
   }
   tray->menu_server_.reset(dbusmenu_server_new(tray->menu_path_.c_str()));
-  tray->set_menu(spec.menu);
+  tray->set_menu(desc.menu);
 
   SniTray* self = tray.get();
   tray->owner_id_ = g_bus_own_name_on_connection(

@@ -23,7 +23,7 @@ class SniTray : public TrayBackend {
   // `serial` numbers the icons of this process (1, 2, ...); the first one answers on the
   // usual object path. `icon` may be null.
   static Result<std::unique_ptr<SniTray>> create(GDBusConnection* bus, const std::string& app_id,
-                                                 int serial, const TrayIconSpec& spec,
+                                                 int serial, const TrayIconDesc& desc,
                                                  GdkPixbuf* icon);
   ~SniTray() override;
 

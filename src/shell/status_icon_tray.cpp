@@ -30,14 +30,14 @@ void on_item_activate(GtkMenuItem* item, gpointer handler) {
 
 }  // namespace
 
-StatusIconTray::StatusIconTray(const TrayIconSpec& spec, GdkPixbuf* icon)
-    : menu_on_left_click_(spec.menu_on_left_click), on_menu_(spec.on_menu), on_icon_(spec.on_icon) {
+StatusIconTray::StatusIconTray(const TrayIconDesc& desc, GdkPixbuf* icon)
+    : menu_on_left_click_(desc.menu_on_left_click), on_menu_(desc.on_menu), on_icon_(desc.on_icon) {
   icon_ = icon != nullptr ? gtk_status_icon_new_from_pixbuf(icon) : gtk_status_icon_new();
-  gtk_status_icon_set_tooltip_text(icon_, spec.tooltip.c_str());
-  gtk_status_icon_set_title(icon_, spec.tooltip.c_str());
+  gtk_status_icon_set_tooltip_text(icon_, desc.tooltip.c_str());
+  gtk_status_icon_set_title(icon_, desc.tooltip.c_str());
   g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button), this);
-  set_menu(spec.menu);
+  set_menu(desc.menu);
 }
 
 StatusIconTray::~StatusIconTray() {

@@ -14,7 +14,7 @@ namespace morvane {
 
 class StatusIconTray : public TrayBackend {
  public:
-  StatusIconTray(const TrayIconSpec& spec, GdkPixbuf* icon);
+  StatusIconTray(const TrayIconDesc& desc, GdkPixbuf* icon);
   ~StatusIconTray() override;
 
   void set_menu(const TrayMenu& menu) override;

@@ -13,24 +13,24 @@ TrayService::TrayService(std::string app_id, GdkPixbuf* icon)
 
 TrayService::~TrayService() = default;
 
-Result<void> TrayService::create(const TrayIconSpec& spec) {
-  if (trays_.count(spec.id)) return fail("a tray icon with the id `" + spec.id + "` exists");
+Result<void> TrayService::create(const TrayIconDesc& desc) {
+  if (trays_.count(desc.id)) return fail("a tray icon with the id `" + desc.id + "` exists");
   GError* error = nullptr;
   GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
   if (!bus) {
     GErrorPtr owned(error);
     std::fprintf(stderr, "no session bus, running without a tray icon: %s\n", owned->message);
-    trays_.emplace(spec.id, Entry{Kind::None, nullptr});
+    trays_.emplace(desc.id, Entry{Kind::None, nullptr});
     return {};
   }
   if (status_notifier_watcher_present(bus.get())) {
-    auto tray = SniTray::create(bus.get(), app_id_, ++created_, spec, icon_.get());
+    auto tray = SniTray::create(bus.get(), app_id_, ++created_, desc, icon_.get());
     if (!tray) return fail(tray.error());
-    trays_.emplace(spec.id, Entry{Kind::StatusNotifierItem, std::move(*tray)});
+    trays_.emplace(desc.id, Entry{Kind::StatusNotifierItem, std::move(*tray)});
     return {};
   }
-  trays_.emplace(spec.id,
-                 Entry{Kind::StatusIcon, std::make_unique<StatusIconTray>(spec, icon_.get())});
+  trays_.emplace(desc.id,
+                 Entry{Kind::StatusIcon, std::make_unique<StatusIconTray>(desc, icon_.get())});
   return {};
 }
 

@@ -24,7 +24,7 @@ class TrayService {
   TrayService(std::string app_id, GdkPixbuf* icon);
   ~TrayService();
 
-  Result<void> create(const TrayIconSpec& spec);
+  Result<void> create(const TrayIconDesc& desc);
   bool exists(const std::string& id) const;
   Result<void> set_menu(const std::string& id, const TrayMenu& menu);
   std::optional<Kind> kind(const std::string& id) const;

@@ -3,15 +3,16 @@
 // sign-in hand-off, the navigation guard and the initialization script in the real
 // webview, and a dashboard page that has no way to the launcher's commands.
 
-import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { stat } from "node:fs/promises";
-import path from "node:path";
-import { after, before, test } from "node:test";
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import {stat} from 'node:fs/promises';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
 
-import { Desktop, freePort, Session, until } from "./harness.mjs";
+import {Desktop, freePort, Session, until} from './harness.mjs';
 
-const binaryDir = process.env.MORVANE_BINARY_DIR ?? path.resolve(import.meta.dirname, "../../build");
+const binaryDir =
+    process.env.MORVANE_BINARY_DIR ?? path.resolve(import.meta.dirname, '../../build');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let desktop;
@@ -23,44 +24,47 @@ let dashboardHandle;
 // An installed and running server, as mvctl leaves it.
 async function startServer() {
   const port = await freePort();
-  const dir = path.join(desktop.product, "instances", "desktop");
+  const dir = path.join(desktop.product, 'instances', 'desktop');
   const mvctl = (...args) => {
-    const run = spawnSync(path.join(binaryDir, "mvctl"), [...args, "--dir", dir, "--output", "json"],
-      { env: desktop.env({ MVCTL_STANDIN_STEP_MS: "0" }), encoding: "utf8" });
+    const run = spawnSync(
+        path.join(binaryDir, 'mvctl'), [...args, '--dir', dir, '--output', 'json'],
+        {env: desktop.env({MVCTL_STANDIN_STEP_MS: '0'}), encoding: 'utf8'});
     assert.equal(run.status, 0, `mvctl ${args[0]}: ${run.stdout}${run.stderr}`);
   };
-  mvctl("install", "--port", String(port));
-  mvctl("start");
-  return { base: `http://127.0.0.1:${port}`, dir, stop: () => mvctl("stop") };
+  mvctl('install', '--port', String(port));
+  mvctl('start');
+  return {base: `http://127.0.0.1:${port}`, dir, stop: () => mvctl('stop')};
 }
 
-const handles = () => session.request("GET", "/window/handles");
-const switchTo = (handle) => session.request("POST", "/window", { handle });
-const go = (url) => session.request("POST", "/url", { url });
+const handles = () => session.request('GET', '/window/handles');
+const switchTo = (handle) => session.request('POST', '/window', {handle});
+const go = (url) => session.request('POST', '/url', {url});
 
 async function click(selector) {
-  const element = await session.request("POST", "/element", { using: "css selector", value: selector });
-  await session.request("POST", `/element/${Object.values(element)[0]}/click`, {});
+  const element =
+      await session.request('POST', '/element', {using: 'css selector', value: selector});
+  await session.request('POST', `/element/${Object.values(element)[0]}/click`, {});
 }
 
 // Opens the dashboard from the control panel and switches to its window.
 async function openDashboard() {
   await switchTo(mainHandle);
-  assert.deepEqual(await session.invoke("open_dashboard"), { ok: null });
-  const all = await until("the dashboard window", async () => {
+  assert.deepEqual(await session.invoke('open_dashboard'), {ok: null});
+  const all = await until('the dashboard window', async () => {
     const list = await handles();
     return list.length === 2 ? list : null;
   });
   dashboardHandle = all.find((handle) => handle !== mainHandle);
   await switchTo(dashboardHandle);
-  await session.waitFor("location.pathname === '/auth/launcher' && document.readyState === 'complete'", 30000);
-  return session.execute("return location.search;");
+  await session.waitFor(
+      'location.pathname === \'/auth/launcher\' && document.readyState === \'complete\'', 30000);
+  return session.execute('return location.search;');
 }
 
 // The "desktop-login" events the control panel has heard so far.
 async function loginEvents() {
   await switchTo(mainHandle);
-  const events = await session.execute("return window.__logins;");
+  const events = await session.execute('return window.__logins;');
   await switchTo(dashboardHandle);
   return events;
 }
@@ -70,13 +74,14 @@ async function pageState() {
     path: location.pathname, account: document.getElementById("account")?.textContent };`);
 }
 
-const handoffPage = () => new RegExp(`^${server.base.replaceAll(".", "\\.")}/account/authorize\\?handoff=[0-9a-f]{32}$`);
+const handoffPage = () =>
+    new RegExp(`^${server.base.replaceAll('.', '\\.')}/account/authorize\\?handoff=[0-9a-f]{32}$`);
 
 before(async () => {
   desktop = await Desktop.start();
   server = await startServer();
   session = await Session.start(desktop);
-  mainHandle = await session.request("GET", "/window");
+  mainHandle = await session.request('GET', '/window');
   const listening = await session.executeAsync(`
     window.__logins = [];
     window.__MORVANE_IPC__.listen("desktop-login", (payload) => window.__logins.push(payload))
@@ -90,17 +95,20 @@ after(async () => {
   await desktop?.stop();
 });
 
-test("the dashboard opens signed in at the launcher URL, with the launcher's frozen description", async () => {
-  const search = await openDashboard();
-  assert.match(search, /^\?code=[0-9a-f]{32}$/);
+test(
+    'the dashboard opens signed in at the launcher URL, with the launcher\'s frozen description',
+    async () => {
+      const search = await openDashboard();
+      assert.match(search, /^\?code=[0-9a-f]{32}$/);
 
-  // The browser was sent to the server's account page once, and the user signed in there.
-  const visits = await desktop.browserVisits();
-  assert.equal(visits.length, 1);
-  assert.match(visits[0], handoffPage());
-  assert.deepEqual(await loginEvents(), [{ error: null, phase: "waiting" }, { error: null, phase: "done" }]);
+      // The browser was sent to the server's account page once, and the user signed in there.
+      const visits = await desktop.browserVisits();
+      assert.equal(visits.length, 1);
+      assert.match(visits[0], handoffPage());
+      assert.deepEqual(
+          await loginEvents(), [{error: null, phase: 'waiting'}, {error: null, phase: 'done'}]);
 
-  const page = await session.execute(`
+      const page = await session.execute(`
     "use strict";
     const info = window.__MORVANE_DESKTOP__;
     const attempt = (change) => { try { change(); return "changed"; } catch (error) { return error.name; } };
@@ -113,97 +121,111 @@ test("the dashboard opens signed in at the launcher URL, with the launcher's fro
       change: attempt(() => { info.version = "9.9.9"; }),
       add: attempt(() => { info.extra = 1; }),
     };`);
-  assert.deepEqual(page, {
-    origin: server.base,
-    account: "Signed in",
-    seenByThePage: "Opened in Morvane Desktop 0.1.0-beta.2.",
-    info: '{"version":"0.1.0-beta.2"}',
-    frozen: true,
-    change: "TypeError",
-    add: "TypeError",
-  });
-  assert.deepEqual(await session.windowRect(), { x: 0, y: (1024 - 820) / 2, width: 1280, height: 820 });
-  const shrunk = await session.request("POST", "/window/rect", { width: 500, height: 400 });
-  assert.deepEqual([shrunk.width, shrunk.height], [900, 600]);
+      assert.deepEqual(page, {
+        origin: server.base,
+        account: 'Signed in',
+        seenByThePage: 'Opened in Morvane Desktop 0.1.0-beta.2.',
+        info: '{"version":"0.1.0-beta.2"}',
+        frozen: true,
+        change: 'TypeError',
+        add: 'TypeError',
+      });
+      assert.deepEqual(
+          await session.windowRect(), {x: 0, y: (1024 - 820) / 2, width: 1280, height: 820});
+      const shrunk = await session.request('POST', '/window/rect', {width: 500, height: 400});
+      assert.deepEqual([shrunk.width, shrunk.height], [900, 600]);
 
-  // The session and the launcher key are kept private.
-  const session_file = path.join(desktop.config, "app.morvane.desktop", "account-session.json");
-  assert.equal((await stat(session_file)).mode & 0o777, 0o600);
-  assert.equal((await stat(path.join(server.dir, "data", "desktop-launcher.key"))).mode & 0o777, 0o600);
+      // The session and the launcher key are kept private.
+      const session_file = path.join(desktop.config, 'app.morvane.desktop', 'account-session.json');
+      assert.equal((await stat(session_file)).mode & 0o777, 0o600);
+      assert.equal(
+          (await stat(path.join(server.dir, 'data', 'desktop-launcher.key'))).mode & 0o777, 0o600);
 
-  // Asked again, the open window is brought forward as it is.
-  await switchTo(mainHandle);
-  assert.deepEqual(await session.invoke("open_dashboard"), { ok: null });
-  await sleep(300);
-  assert.equal((await handles()).length, 2);
-  await switchTo(dashboardHandle);
-  assert.equal(await session.execute("return location.search;"), search);
-});
+      // Asked again, the open window is brought forward as it is.
+      await switchTo(mainHandle);
+      assert.deepEqual(await session.invoke('open_dashboard'), {ok: null});
+      await sleep(300);
+      assert.equal((await handles()).length, 2);
+      await switchTo(dashboardHandle);
+      assert.equal(await session.execute('return location.search;'), search);
+    });
 
-test("a new-tab link and a pop-up of the server's own pages load in the dashboard window", async () => {
-  await go(`${server.base}/`);
-  // Runs after the launcher's capture listener: shows whether it took the click over.
-  await session.execute(`document.addEventListener("click",
+test(
+    'a new-tab link and a pop-up of the server\'s own pages load in the dashboard window',
+    async () => {
+      await go(`${server.base}/`);
+      // Runs after the launcher's capture listener: shows whether it took the click over.
+      await session.execute(`document.addEventListener("click",
     (event) => sessionStorage.setItem("prevented", String(event.defaultPrevented)));`);
-  await click("#docs");
-  await session.waitFor("location.pathname === '/docs' && document.readyState === 'complete'");
-  assert.equal(await session.execute("return sessionStorage.getItem('prevented');"), "true");
+      await click('#docs');
+      await session.waitFor(
+          'location.pathname === \'/docs\' && document.readyState === \'complete\'');
+      assert.equal(await session.execute('return sessionStorage.getItem(\'prevented\');'), 'true');
 
-  await go(`${server.base}/`);
-  await click("#open-docs");
-  await session.waitFor("location.pathname === '/docs' && document.readyState === 'complete'");
-  assert.deepEqual((await handles()).sort(), [mainHandle, dashboardHandle].sort());
-});
+      await go(`${server.base}/`);
+      await click('#open-docs');
+      await session.waitFor(
+          'location.pathname === \'/docs\' && document.readyState === \'complete\'');
+      assert.deepEqual((await handles()).sort(), [mainHandle, dashboardHandle].sort());
+    });
 
-test("links and pop-ups to other sites and mail links go to the system browser; the window stays", async () => {
+test(
+    'links and pop-ups to other sites and mail links go to the system browser; the window stays',
+    async () => {
+      await go(`${server.base}/`);
+      const before = (await desktop.browserVisits()).length;
+      await click('#community');
+      await click('#support-mail');
+      await click('#open-help');
+      const opened = await until('the browser to get three addresses', async () => {
+        const visits = (await desktop.browserVisits()).slice(before);
+        return visits.length >= 3 ? visits : null;
+      });
+      assert.deepEqual(opened.sort(), [
+        'https://community.morvane.example/forum?topic=desktop',
+        'https://help.morvane.example/getting-started',
+        'mailto:support@morvane.example?subject=Desktop',
+      ]);
+      // window.open of another origin gives the page no window.
+      assert.equal(await session.execute('return window.__opened;'), null);
+      assert.deepEqual(await pageState(), {path: '/', account: 'Signed in'});
+      assert.equal((await handles()).length, 2);
+    });
+
+test(
+    'the page\'s own sign-in is replaced by the launcher\'s hand-off, which lands on /auth/launcher',
+    async () => {
+      await go(`${server.base}/`);
+      const before = (await desktop.browserVisits()).length;
+      const eventsBefore = (await loginEvents()).length;
+      await click('#sign-in');
+      await session.waitFor(
+          'location.pathname === \'/auth/launcher\' && document.readyState === \'complete\'',
+          30000);
+      assert.match(await session.execute('return location.search;'), /^\?code=[0-9a-f]{32}$/);
+      assert.deepEqual(await pageState(), {path: '/auth/launcher', account: 'Signed in'});
+
+      // The browser got the server's hand-off page, never the page's own account address.
+      const visits = (await desktop.browserVisits()).slice(before);
+      assert.equal(visits.length, 1, JSON.stringify(visits));
+      assert.match(visits[0], handoffPage());
+      assert.deepEqual(
+          (await loginEvents()).slice(eventsBefore),
+          [{error: null, phase: 'waiting'}, {error: null, phase: 'done'}]);
+    });
+
+test('a sign-in that the server starts with a redirect is caught at the redirect', async () => {
   await go(`${server.base}/`);
   const before = (await desktop.browserVisits()).length;
-  await click("#community");
-  await click("#support-mail");
-  await click("#open-help");
-  const opened = await until("the browser to get three addresses", async () => {
-    const visits = (await desktop.browserVisits()).slice(before);
-    return visits.length >= 3 ? visits : null;
-  });
-  assert.deepEqual(opened.sort(), [
-    "https://community.morvane.example/forum?topic=desktop",
-    "https://help.morvane.example/getting-started",
-    "mailto:support@morvane.example?subject=Desktop",
-  ]);
-  // window.open of another origin gives the page no window.
-  assert.equal(await session.execute("return window.__opened;"), null);
-  assert.deepEqual(await pageState(), { path: "/", account: "Signed in" });
-  assert.equal((await handles()).length, 2);
-});
-
-test("the page's own sign-in is replaced by the launcher's hand-off, which lands on /auth/launcher", async () => {
-  await go(`${server.base}/`);
-  const before = (await desktop.browserVisits()).length;
-  const eventsBefore = (await loginEvents()).length;
-  await click("#sign-in");
-  await session.waitFor("location.pathname === '/auth/launcher' && document.readyState === 'complete'", 30000);
-  assert.match(await session.execute("return location.search;"), /^\?code=[0-9a-f]{32}$/);
-  assert.deepEqual(await pageState(), { path: "/auth/launcher", account: "Signed in" });
-
-  // The browser got the server's hand-off page, never the page's own account address.
+  await session.execute('location.href = \'/auth/tarsel/login\';');
+  await session.waitFor(
+      'location.pathname === \'/auth/launcher\' && document.readyState === \'complete\'', 30000);
   const visits = (await desktop.browserVisits()).slice(before);
   assert.equal(visits.length, 1, JSON.stringify(visits));
   assert.match(visits[0], handoffPage());
-  assert.deepEqual((await loginEvents()).slice(eventsBefore),
-    [{ error: null, phase: "waiting" }, { error: null, phase: "done" }]);
 });
 
-test("a sign-in that the server starts with a redirect is caught at the redirect", async () => {
-  await go(`${server.base}/`);
-  const before = (await desktop.browserVisits()).length;
-  await session.execute("location.href = '/auth/tarsel/login';");
-  await session.waitFor("location.pathname === '/auth/launcher' && document.readyState === 'complete'", 30000);
-  const visits = (await desktop.browserVisits()).slice(before);
-  assert.equal(visits.length, 1, JSON.stringify(visits));
-  assert.match(visits[0], handoffPage());
-});
-
-test("the dashboard page has no bridge and reaches none of the launcher's commands", async () => {
+test('the dashboard page has no bridge and reaches none of the launcher\'s commands', async () => {
   await go(`${server.base}/`);
   const reach = await session.executeAsync(`
     const handlers = window.webkit && window.webkit.messageHandlers;
@@ -216,31 +238,35 @@ test("the dashboard page has no bridge and reaches none of the launcher's comman
     }
     fetch("morvane://localhost/index.html").then(() => "loaded", (error) => error.name)
       .then((fetched) => done({ ...out, fetched }));`);
-  assert.deepEqual(reach, { bridge: "undefined", handler: "undefined", posted: "TypeError", fetched: "TypeError" });
+  assert.deepEqual(
+      reach,
+      {bridge: 'undefined', handler: 'undefined', posted: 'TypeError', fetched: 'TypeError'});
 
   // Navigating to the control panel's page is refused and opens nothing.
   const before = (await desktop.browserVisits()).length;
-  await session.execute("location.href = 'morvane://localhost/index.html';");
+  await session.execute('location.href = \'morvane://localhost/index.html\';');
   await sleep(500);
-  assert.equal(await session.execute("return location.href;"), `${server.base}/`);
+  assert.equal(await session.execute('return location.href;'), `${server.base}/`);
   assert.equal((await desktop.browserVisits()).length, before);
 
   // The control panel still reaches its commands.
   await switchTo(mainHandle);
-  assert.deepEqual(await session.invoke("get_telemetry"), { ok: false });
+  assert.deepEqual(await session.invoke('get_telemetry'), {ok: false});
   await switchTo(dashboardHandle);
 });
 
-test("closed and opened again, the dashboard signs in with the stored session, without the browser", async () => {
-  const visits = (await desktop.browserVisits()).length;
-  const events = (await loginEvents()).length;
-  await session.request("DELETE", "/window");
-  await switchTo(mainHandle);
-  await until("the dashboard window to close", async () => (await handles()).length === 1);
+test(
+    'closed and opened again, the dashboard signs in with the stored session, without the browser',
+    async () => {
+      const visits = (await desktop.browserVisits()).length;
+      const events = (await loginEvents()).length;
+      await session.request('DELETE', '/window');
+      await switchTo(mainHandle);
+      await until('the dashboard window to close', async () => (await handles()).length === 1);
 
-  const search = await openDashboard();
-  assert.match(search, /^\?code=[0-9a-f]{32}$/);
-  assert.deepEqual(await pageState(), { path: "/auth/launcher", account: "Signed in" });
-  assert.equal((await desktop.browserVisits()).length, visits);
-  assert.equal((await loginEvents()).length, events);
-});
+      const search = await openDashboard();
+      assert.match(search, /^\?code=[0-9a-f]{32}$/);
+      assert.deepEqual(await pageState(), {path: '/auth/launcher', account: 'Signed in'});
+      assert.equal((await desktop.browserVisits()).length, visits);
+      assert.equal((await loginEvents()).length, events);
+    });

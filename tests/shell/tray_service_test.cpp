@@ -37,14 +37,14 @@ TrayMenu sample_menu(const std::string& panel_text = "Open control panel") {
           {"quit", "Quit", false}};
 }
 
-TrayIconSpec sample_spec(Recorder& recorder) {
-  TrayIconSpec spec;
-  spec.id = "main";
-  spec.tooltip = "Morvane";
-  spec.menu = sample_menu();
-  spec.on_menu = [&recorder](const std::string& id) { recorder.menu_clicks.push_back(id); };
-  spec.on_icon = [&recorder](const TrayIconEvent& e) { recorder.icon_events.push_back(e); };
-  return spec;
+TrayIconDesc sample_spec(Recorder& recorder) {
+  TrayIconDesc desc;
+  desc.id = "main";
+  desc.tooltip = "Morvane";
+  desc.menu = sample_menu();
+  desc.on_menu = [&recorder](const std::string& id) { recorder.menu_clicks.push_back(id); };
+  desc.on_icon = [&recorder](const TrayIconEvent& e) { recorder.icon_events.push_back(e); };
+  return desc;
 }
 
 GdkPixbuf* sample_icon() {
@@ -199,11 +199,11 @@ TEST(StatusIconTrayTest, WithoutAWatcherTheStatusIconTellsButtonsApartAndOpensTh
   PrivateBus bus;
   Recorder recorder;
   GObjectPtr<GdkPixbuf> icon(sample_icon());
-  TrayIconSpec spec = sample_spec(recorder);
-  StatusIconTray tray(spec, icon.get());
+  TrayIconDesc desc = sample_spec(recorder);
+  StatusIconTray tray(desc, icon.get());
   {
     TrayService trays("app.morvane.desktop", icon.get());
-    ASSERT_TRUE(trays.create(spec).has_value());
+    ASSERT_TRUE(trays.create(desc).has_value());
     EXPECT_EQ(trays.kind("main"), TrayService::Kind::StatusIcon);
   }
 

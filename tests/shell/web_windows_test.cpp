@@ -121,24 +121,24 @@ class WebWindowsTest : public ::testing::Test {
 };
 
 TEST_F(WebWindowsTest, NavigationsAndNewWindowRequestsStayInTheWindowUnderItsHandler) {
-  WebWindowSpec spec;
-  spec.label = "dashboard";
-  spec.title = "Morvane";
-  spec.url = server_.url("/");
-  spec.width = 1280;
-  spec.height = 820;
-  spec.min_width = 900;
-  spec.min_height = 600;
-  spec.init_script = "window.__TEST_INIT = 'ran';";
-  spec.on_navigation = [this](const std::string& url) {
+  WebWindowDesc desc;
+  desc.label = "dashboard";
+  desc.title = "Morvane";
+  desc.url = server_.url("/");
+  desc.width = 1280;
+  desc.height = 820;
+  desc.min_width = 900;
+  desc.min_height = 600;
+  desc.init_script = "window.__TEST_INIT = 'ran';";
+  desc.on_navigation = [this](const std::string& url) {
     std::lock_guard lock(mutex_);
     judged_.push_back(url);
     return url.find("/denied") == std::string::npos ? NavigationVerdict::Allow
                                                     : NavigationVerdict::Deny;
   };
-  ASSERT_TRUE(app_->create_window(spec).has_value());
+  ASSERT_TRUE(app_->create_window(desc).has_value());
   EXPECT_TRUE(app_->window_exists("dashboard"));
-  EXPECT_FALSE(app_->create_window(spec).has_value());  // the label is taken
+  EXPECT_FALSE(app_->create_window(desc).has_value());  // the label is taken
 
   std::string seen = "/seen?init=ran&bridge=undefined";
   ASSERT_TRUE(pump_until([&] { return requested(seen); }));
@@ -164,11 +164,11 @@ TEST_F(WebWindowsTest, NavigationsAndNewWindowRequestsStayInTheWindowUnderItsHan
 }
 
 TEST_F(WebWindowsTest, ClosingAWindowMadeInCodeDestroysIt) {
-  WebWindowSpec spec;
-  spec.label = "dashboard";
-  spec.title = "Morvane";
-  spec.url = server_.url("/end");
-  ASSERT_TRUE(app_->create_window(spec).has_value());
+  WebWindowDesc desc;
+  desc.label = "dashboard";
+  desc.title = "Morvane";
+  desc.url = server_.url("/end");
+  ASSERT_TRUE(app_->create_window(desc).has_value());
   GtkWidget* view = webview_of("Morvane");
   ASSERT_NE(view, nullptr);
   gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(view)));
@@ -179,11 +179,11 @@ TEST_F(WebWindowsTest, ClosingAWindowMadeInCodeDestroysIt) {
 
 TEST_F(WebWindowsTest, TheControlPanelIsServedToTheMainWindowOnly) {
   EXPECT_TRUE(app_->has_default_window_icon());
-  WebWindowSpec spec;
-  spec.label = "dashboard";
-  spec.title = "Morvane";
-  spec.url = "about:blank";
-  ASSERT_TRUE(app_->create_window(spec).has_value());
+  WebWindowDesc desc;
+  desc.label = "dashboard";
+  desc.title = "Morvane";
+  desc.url = "about:blank";
+  ASSERT_TRUE(app_->create_window(desc).has_value());
   auto* view = WEBKIT_WEB_VIEW(webview_of("Morvane"));
   ASSERT_NE(view, nullptr);
   std::string failed;

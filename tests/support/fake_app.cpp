@@ -66,10 +66,10 @@ FAKE_WINDOW_OP(unminimize_window, w.minimized = false)
 FAKE_WINDOW_OP(focus_window, w.focused = true)
 #undef FAKE_WINDOW_OP
 
-Result<void> FakeApp::create_window(const WebWindowSpec& spec) {
+Result<void> FakeApp::create_window(const WebWindowDesc& desc) {
   std::lock_guard lock(mutex_);
-  if (windows_.count(spec.label)) return fail("a window with label `" + spec.label + "` exists");
-  windows_[spec.label] = FakeWindow{true, false, true, spec.url, spec};
+  if (windows_.count(desc.label)) return fail("a window with label `" + desc.label + "` exists");
+  windows_[desc.label] = FakeWindow{true, false, true, desc.url, desc};
   return {};
 }
 
@@ -81,9 +81,9 @@ Result<void> FakeApp::navigate_window(const std::string& label, const std::strin
   return {};
 }
 
-Result<void> FakeApp::create_tray(const TrayIconSpec& spec) {
+Result<void> FakeApp::create_tray(const TrayIconDesc& desc) {
   std::lock_guard lock(mutex_);
-  trays_[spec.id] = spec;
+  trays_[desc.id] = desc;
   return {};
 }
 
@@ -147,7 +147,7 @@ std::vector<int> FakeApp::exit_requests() {
   return exits_;
 }
 
-std::optional<TrayIconSpec> FakeApp::tray(const std::string& id) {
+std::optional<TrayIconDesc> FakeApp::tray(const std::string& id) {
   std::lock_guard lock(mutex_);
   auto it = trays_.find(id);
   if (it == trays_.end()) return std::nullopt;

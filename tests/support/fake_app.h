@@ -48,7 +48,7 @@ struct FakeWindow {
   bool minimized = false;
   bool focused = false;
   std::string url;
-  std::optional<WebWindowSpec> spec;
+  std::optional<WebWindowDesc> desc;
 };
 
 class FakeApp : public App {
@@ -67,11 +67,11 @@ class FakeApp : public App {
   Result<void> hide_window(const std::string& label) override;
   Result<void> unminimize_window(const std::string& label) override;
   Result<void> focus_window(const std::string& label) override;
-  Result<void> create_window(const WebWindowSpec& spec) override;
+  Result<void> create_window(const WebWindowDesc& desc) override;
   Result<void> navigate_window(const std::string& label, const std::string& url) override;
 
   bool has_default_window_icon() override { return has_icon_; }
-  Result<void> create_tray(const TrayIconSpec& spec) override;
+  Result<void> create_tray(const TrayIconDesc& desc) override;
   bool tray_exists(const std::string& id) override;
   Result<void> set_tray_menu(const std::string& id, const TrayMenu& menu) override;
 
@@ -90,7 +90,7 @@ class FakeApp : public App {
   std::vector<EmittedEvent> events();
   std::vector<EmittedEvent> events_named(const std::string& event);
   std::vector<int> exit_requests();
-  std::optional<TrayIconSpec> tray(const std::string& id);
+  std::optional<TrayIconDesc> tray(const std::string& id);
   // Joins every task spawned so far, and those they spawn in turn.
   void wait_for_tasks();
   RecordingOpener& recording_opener() { return opener_; }
@@ -100,7 +100,7 @@ class FakeApp : public App {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, FakeWindow> windows_;
-  std::map<std::string, TrayIconSpec> trays_;
+  std::map<std::string, TrayIconDesc> trays_;
   std::vector<EmittedEvent> events_;
   std::vector<int> exits_;
   std::vector<std::thread> tasks_;

@@ -101,7 +101,7 @@ TEST_F(DashboardCommand, BringsAnOpenWindowForward) {
   auto window = app.window(kDashboardLabel);
   EXPECT_TRUE(window->visible && !window->minimized && window->focused);
   EXPECT_EQ(window->url, "http://x/page");
-  EXPECT_FALSE(window->spec);
+  EXPECT_FALSE(window->desc);
   EXPECT_TRUE(server.requests().empty());
   auto sources = reported_sources(2);
   std::sort(sources.begin(), sources.end());

@@ -35,24 +35,24 @@ TEST_F(DashboardWindow, OpensAtTheLauncherUrlWithItsFixedShape) {
   open_dashboard_window(app, server.endpoint() + "/", kFast);
 
   auto window = app.window(kDashboardLabel);
-  ASSERT_TRUE(window && window->spec);
-  const WebWindowSpec& spec = *window->spec;
-  EXPECT_EQ(spec.url, server.endpoint() + "/auth/launcher?code=code-1");
-  EXPECT_EQ(spec.title, "Morvane");
-  EXPECT_EQ(spec.width, 1280);
-  EXPECT_EQ(spec.height, 820);
-  EXPECT_EQ(spec.min_width, 900);
-  EXPECT_EQ(spec.min_height, 600);
-  EXPECT_TRUE(spec.center);
-  EXPECT_NE(spec.init_script.find(
+  ASSERT_TRUE(window && window->desc);
+  const WebWindowDesc& desc = *window->desc;
+  EXPECT_EQ(desc.url, server.endpoint() + "/auth/launcher?code=code-1");
+  EXPECT_EQ(desc.title, "Morvane");
+  EXPECT_EQ(desc.width, 1280);
+  EXPECT_EQ(desc.height, 820);
+  EXPECT_EQ(desc.min_width, 900);
+  EXPECT_EQ(desc.min_height, 600);
+  EXPECT_TRUE(desc.center);
+  EXPECT_NE(desc.init_script.find(
                 "window.__MORVANE_DESKTOP__ = Object.freeze({\"version\":\"0.1.0-beta.2\"});"),
             std::string::npos);
   EXPECT_EQ(desktop_info_json(DesktopInfo{std::string(kAppVersion)}),
             R"({"version":"0.1.0-beta.2"})");
   // The guard watches the window, for the endpoint it was given.
-  ASSERT_TRUE(spec.on_navigation);
-  EXPECT_EQ(spec.on_navigation(server.endpoint() + "/settings"), NavigationVerdict::Allow);
-  EXPECT_EQ(spec.on_navigation("https://example.com/"), NavigationVerdict::Deny);
+  ASSERT_TRUE(desc.on_navigation);
+  EXPECT_EQ(desc.on_navigation(server.endpoint() + "/settings"), NavigationVerdict::Allow);
+  EXPECT_EQ(desc.on_navigation("https://example.com/"), NavigationVerdict::Deny);
   EXPECT_EQ(app.recording_opener().calls().back().target, "https://example.com/");
 }
 
@@ -71,7 +71,7 @@ TEST_F(DashboardWindow, AWindowThatAppearedMeanwhileIsOnlyBroughtForward) {
   auto window = app.window(kDashboardLabel);
   EXPECT_TRUE(window->visible && !window->minimized && window->focused);
   EXPECT_EQ(window->url, "http://x/page");
-  EXPECT_FALSE(window->spec);
+  EXPECT_FALSE(window->desc);
 }
 
 TEST_F(DashboardWindow, AnEndpointThatIsNoUrlIsReportedAndOpensNothing) {

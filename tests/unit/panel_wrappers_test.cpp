@@ -32,10 +32,10 @@ class PanelWrappers : public testing::LifecycleSandbox {
     };
   }
   void add_main_tray() {
-    TrayIconSpec spec;
-    spec.id = "main";
-    spec.menu = {{"old", "Old"}};
-    ASSERT_TRUE(app.create_tray(spec));
+    TrayIconDesc desc;
+    desc.id = "main";
+    desc.menu = {{"old", "Old"}};
+    ASSERT_TRUE(app.create_tray(desc));
   }
   std::vector<std::string> tray_texts() {
     std::vector<std::string> texts;

@@ -139,7 +139,7 @@ TEST_F(Tray, DashboardShowsTheMainWindowWhenThereIsNothingToOpen) {
   on_tray_menu_event(app(), "dashboard");
   app().wait_for_tasks();
   EXPECT_TRUE(main_in_front());
-  EXPECT_FALSE(app().window_exists("dashboard") && app().window("dashboard")->spec);
+  EXPECT_FALSE(app().window_exists("dashboard") && app().window("dashboard")->desc);
 }
 
 TEST_F(Tray, QuitWithoutAnInstallEndsAtOnce) {

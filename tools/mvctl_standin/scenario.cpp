@@ -33,18 +33,18 @@ void write_all(FILE* stream, const std::string& bytes) {
   std::fflush(stream);
 }
 
-void start_child(const nlohmann::json& spec) {
+void start_child(const nlohmann::json& child) {
   morvane::SpawnOptions options;
   options.program = "/proc/self/exe";
-  options.args = {"__child", "--sleep-ms", std::to_string(spec.value("sleep_ms", 60000))};
-  if (spec.contains("pid_file")) {
+  options.args = {"__child", "--sleep-ms", std::to_string(child.value("sleep_ms", 60000))};
+  if (child.contains("pid_file")) {
     options.args.push_back("--pid-file");
-    options.args.push_back(spec["pid_file"].get<std::string>());
+    options.args.push_back(child["pid_file"].get<std::string>());
   }
   options.env = morvane::current_environment();
-  const bool keep = spec.value("keep_pipes", false);
+  const bool keep = child.value("keep_pipes", false);
   options.out = options.err = keep ? morvane::StdioKind::Inherit : morvane::StdioKind::Null;
-  options.own_process_group = spec.value("leave_group", false);
+  options.own_process_group = child.value("leave_group", false);
   auto spawned = morvane::spawn_process(options);
   if (!spawned) std::fprintf(stderr, "stand-in: child failed: %s\n", spawned.error().c_str());
   // Not waited for: the child outlives this call as a real one would.
