@@ -5,6 +5,7 @@
 
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtemp, mkdir, rm, chmod, readFile, writeFile } from "node:fs/promises";
+import { existsSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -187,6 +188,10 @@ export class Desktop {
   }
 
   async stop() {
+    // A test that ended early may have left the instance's server running.
+    if (existsSync(path.join(this.product, "instances", "desktop", "deployment.yaml"))) {
+      this.stopInstalledServer();
+    }
     kill(this.dbus);
     kill(this.xvfb);
     await rm(this.root, { recursive: true, force: true });

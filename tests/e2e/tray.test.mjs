@@ -8,14 +8,17 @@ import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { Desktop, e2eLauncherBinary, Session, until } from "./harness.mjs";
+import { Desktop, e2eLauncherBinary, holdFixedPorts, releaseFixedPorts, Session, until } from "./harness.mjs";
 import { TrayHost } from "./tray_host.mjs";
 
 let desktop;
 let host;
 let callLog;
+let portsLock;
 
 before(async () => {
+  // The launcher installs through the stand-in here, in the port range the port tests check.
+  portsLock = await holdFixedPorts();
   desktop = await Desktop.start();
   host = await TrayHost.start(desktop);
   callLog = path.join(desktop.root, "mvctl-calls.jsonl");
@@ -23,7 +26,11 @@ before(async () => {
 
 after(async () => {
   host?.stop();
-  await desktop?.stop();
+  if (desktop) {
+    desktop.stopInstalledServer();
+    await desktop.stop();
+  }
+  releaseFixedPorts(portsLock);
 });
 
 // The launcher with the stand-in acting at full speed and logging its calls; `scenario`

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "port_holder.h"
 #include "server/deployment.h"
 #include "server/free_port.h"
@@ -15,6 +18,17 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 bool bindable(uint16_t port) { return find_free_port(port, {}) == port; }
+
+// A port that served a connection a moment ago (another test's server) cannot be bound
+// without address reuse until its TIME-WAIT is over; wait that out rather than skip.
+bool settles_bindable(uint16_t port) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(70);
+  while (!bindable(port)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return true;
+}
 
 class InstallFlow : public testing::StandinLifecycle {
  protected:
@@ -63,7 +77,9 @@ TEST_F(InstallFlow, RunsItsFourVectorsAndRemovesTheMarkerAfterTheStart) {
 
 TEST_F(InstallFlow, OnAnIdleMachineTakes5300And5402) {
   testing::FixedPortsLock fixed_ports;
-  if (!bindable(5300) || !bindable(5402)) GTEST_SKIP() << "5300 or 5402 is in use here";
+  if (!settles_bindable(5300) || !settles_bindable(5402)) {
+    GTEST_SKIP() << "5300 or 5402 is in use here";
+  }
   script_good_install();
   ASSERT_EQ(outcome(install_and_start(app)), "ok");
   EXPECT_EQ(chosen_ports(), std::make_pair(std::string("5300"), std::string("5402")));
@@ -73,10 +89,13 @@ TEST_F(InstallFlow, WithTheLowHundredTakenBothPortsMoveUp) {
   testing::FixedPortsLock fixed_ports;
   std::vector<UniqueFd> held;
   for (uint16_t port = 5300; port < 5400; ++port) {
+    if (!settles_bindable(port)) GTEST_SKIP() << port << " is in use here";
     held.push_back(testing::hold_port(port));
     if (!held.back()) GTEST_SKIP() << port << " is in use here";
   }
-  if (!bindable(5402) || !bindable(5403)) GTEST_SKIP() << "5402 or 5403 is in use here";
+  if (!settles_bindable(5402) || !settles_bindable(5403)) {
+    GTEST_SKIP() << "5402 or 5403 is in use here";
+  }
   script_good_install();
   ASSERT_EQ(outcome(install_and_start(app)), "ok");
   EXPECT_EQ(chosen_ports(), std::make_pair(std::string("5402"), std::string("5403")));

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "platform/files.h"
@@ -89,6 +90,15 @@ int run_server_mode(const Invocation& call) {
   context.instance_dir = call.option("--dir").value_or(".");
   context.port = static_cast<uint16_t>(std::atoi(call.option("--port").value_or("0").c_str()));
   const Routes routes = server_routes(context);
+  // Scratch instances of tests are deleted with their server still running when a test
+  // ends early: the stand-in server then leaves with its instance instead of holding a port.
+  std::thread([dir = context.instance_dir] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      std::error_code ec;
+      if (!std::filesystem::exists(dir, ec) && !ec) _exit(0);
+    }
+  }).detach();
   bool ok = serve_http(context.port, routes, [&] {
     (void)morvane::write_atomic(pid_file(context.instance_dir), std::to_string(getpid()) + "\n");
     std::printf("Morvane (stand-in) listening on http://127.0.0.1:%u\n", context.port);
