@@ -63,9 +63,15 @@ export class TrayHost {
     return answer.slice("labels ".length).split("|");
   }
 
+  // The page may replace the menu (set_ui_prefs after a load) between the host's look-up of
+  // the label and its click; a panel then shows the new menu, so look the label up again.
   async click(label) {
-    const answer = await this.command(`click ${label}`);
-    if (answer !== "ok") throw new Error(answer);
+    for (let attempt = 0; ; ++attempt) {
+      const answer = await this.command(`click ${label}`);
+      if (answer === "ok") return;
+      if (attempt >= 10 || !answer.includes("does not refer to a menu item")) throw new Error(answer);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
   }
 
   async activate() {
