@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "app/main_window.h"
 #include "app/run_events.h"
 #include "app/setup.h"
@@ -42,7 +44,7 @@ AppContext build_context_on_thread() {
       &context);
   pthread_attr_destroy(&attributes);
   if (error != 0) {
-    fail_startup(std::string("failed to spawn the context thread: ") + std::strerror(error));
+    fail_startup(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(error)));
   }
   pthread_join(thread, nullptr);
   return context;
@@ -61,7 +63,7 @@ void run(const ShellFactory& make_shell, CommandHandler commands) {
   builder->on_window_event(on_window_event);
   AppContext context = build_context_on_thread();
   auto shell = builder->build(context);
-  if (!shell) fail_startup(shell.error());
+  if (!shell) fail_startup(fmt::format("error while building Morvane Desktop: {}", shell.error()));
   (*shell)->run(on_run_event);
   std::abort();  // not reached: the event loop ends the process
 }
