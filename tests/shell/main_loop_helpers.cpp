@@ -49,7 +49,7 @@ GVariant* call_and_pump(GDBusConnection* connection, const char* destination, co
   } outcome;
   g_dbus_connection_call(
       connection, destination, path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
-      5000, nullptr,
+      60000, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto* out = static_cast<Outcome*>(data);
         GError* failure = nullptr;

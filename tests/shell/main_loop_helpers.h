@@ -9,9 +9,11 @@
 
 namespace morvane::testing {
 
-// Iterates the default main context until `done` holds or the time is up.
+// Iterates the default main context until `done` holds or the time is up. The limit only
+// ends a wait whose condition never comes: on a loaded machine WebKit's helper processes
+// alone can take many seconds to start, so it is generous.
 bool pump_until(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(10));
+                std::chrono::milliseconds limit = std::chrono::seconds(90));
 
 // A session bus of this test alone (a private dbus-daemon); DBUS_SESSION_BUS_ADDRESS
 // points at it while the object lives.

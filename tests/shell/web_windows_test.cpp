@@ -103,6 +103,14 @@ class WebWindowsTest : public ::testing::Test {
     }
   }
 
+  // Whether the view has loaded the server's page at `target` completely, so that a click
+  // lands on what the page shows.
+  bool shows(GtkWidget* view, const std::string& target) {
+    const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
+    return uri != nullptr && uri == server_.url(target) &&
+           !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view));
+  }
+
   bool requested(const std::string& target) {
     for (const auto& request : server_.requests()) {
       if (request.target == target) return true;
@@ -141,13 +149,11 @@ TEST_F(WebWindowsTest, NavigationsAndNewWindowRequestsStayInTheWindowUnderItsHan
   EXPECT_FALSE(app_->create_window(desc).has_value());  // the label is taken
 
   std::string seen = "/seen?init=ran&bridge=undefined";
-  ASSERT_TRUE(pump_until([&] { return requested(seen); }));
   GtkWidget* view = webview_of("Morvane");
   ASSERT_NE(view, nullptr);
-  pump_until([] { return false; }, std::chrono::milliseconds(300));  // let the page settle
+  ASSERT_TRUE(pump_until([&] { return shows(view, seen); }));
   click(view);
-  ASSERT_TRUE(pump_until([&] { return requested("/blank-target"); }));
-  pump_until([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(pump_until([&] { return shows(view, "/blank-target"); }));
   click(view);
   ASSERT_TRUE(pump_until([&] { return requested("/end"); }));
 
