@@ -72,7 +72,7 @@ class GioOpenerTest : public ::testing::Test {
           *pair->second = true;
         },
         new std::pair<std::string*, bool*>(&out, &done));
-    pump_until([&] { return done; }, std::chrono::seconds(20));
+    pump_until([&] { return done; });
     g_object_unref(child);
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
@@ -81,18 +81,16 @@ class GioOpenerTest : public ::testing::Test {
   // What the default application was asked to open, once it has run.
   std::vector<std::string> opened(std::size_t expected) {
     std::vector<std::string> lines;
-    pump_until(
-        [&] {
-          lines.clear();
-          std::istringstream in(read_file(record_).value_or(""));
-          // GIO hands local files over as paths or as file URIs; compare paths.
-          for (std::string line; std::getline(in, line);) {
-            if (line.rfind("file://", 0) == 0) line.erase(0, 7);
-            lines.push_back(line);
-          }
-          return lines.size() >= expected;
-        },
-        std::chrono::seconds(10));
+    pump_until([&] {
+      lines.clear();
+      std::istringstream in(read_file(record_).value_or(""));
+      // GIO hands local files over as paths or as file URIs; compare paths.
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("file://", 0) == 0) line.erase(0, 7);
+        lines.push_back(line);
+      }
+      return lines.size() >= expected;
+    });
     return lines;
   }
 
@@ -105,11 +103,14 @@ class GioOpenerTest : public ::testing::Test {
 
 TEST_F(GioOpenerTest, OpensLinksAndFoldersWithTheirDefaultApplication) {
   PrivateBus bus;
-  EXPECT_EQ(run_probe("url", "https://docs.morvane.app/guide?a=1&b=$(id)"), "ok");
+  const std::string link = "https://docs.morvane.app/guide?a=1&b=$(id)";
+  EXPECT_EQ(run_probe("url", link), "ok");
+  // The application runs on its own; the next one is launched once this one has written.
+  EXPECT_EQ(opened(1), std::vector<std::string>{link});
   EXPECT_EQ(run_probe("path", (root_ / "logs").string()), "ok");
   auto lines = opened(2);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "https://docs.morvane.app/guide?a=1&b=$(id)");
+  EXPECT_EQ(lines[0], link);
   EXPECT_EQ(lines[1], (root_ / "logs").string());
 }
 
