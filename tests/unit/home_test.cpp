@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "reduced_privileges.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -64,6 +65,9 @@ TEST(HomeDir, WithoutAnyDataFolderTheTemporaryDirectoryIsUsed) {
   // The password database may still name a home; only without one is the temp dir used.
   if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir) {
     EXPECT_EQ(home_dir(), std::filesystem::path(entry->pw_dir) / ".local/share/Morvane");
+    // Root can see the fallback too, as a user the database does not know.
+    const auto in_temp = [] { EXPECT_EQ(home_dir(), "/scratch/Morvane"); };
+    if (geteuid() == 0) EXPECT_TRUE(testing::run_as_unknown_user(in_temp));
   } else {
     EXPECT_EQ(home_dir(), "/scratch/Morvane");
   }

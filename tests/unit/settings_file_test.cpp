@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fake_app.h"
 #include "platform/files.h"
+#include "reduced_privileges.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -117,11 +119,22 @@ TEST(SettingsFileWithoutDirectory, StoreFails) {
   config.set("XDG_CONFIG_HOME", std::nullopt);
   ScopedEnv home;
   home.set("HOME", std::nullopt);
+  const auto expect_no_directory = [] {
+    FakeApp app;
+    ASSERT_FALSE(settings_file_path(app));
+    EXPECT_EQ(store_settings(app, {}).error(), "no app config directory");
+    EXPECT_EQ(set_pass_system_proxy(app, true).error(), "no app config directory");
+    EXPECT_EQ(load_settings(app), DesktopSettings{});
+  };
+  // Only a user the password database does not know has no home left.
   FakeApp app;
-  if (settings_file_path(app)) GTEST_SKIP() << "the password database names a home";
-  EXPECT_EQ(store_settings(app, {}).error(), "no app config directory");
-  EXPECT_EQ(set_pass_system_proxy(app, true).error(), "no app config directory");
-  EXPECT_EQ(load_settings(app), DesktopSettings{});
+  if (!settings_file_path(app)) {
+    expect_no_directory();
+  } else if (geteuid() == 0) {
+    EXPECT_TRUE(testing::run_as_unknown_user(expect_no_directory));
+  } else {
+    GTEST_SKIP() << "the password database names a home (root runs this as an unknown user)";
+  }
 }
 
 }  // namespace

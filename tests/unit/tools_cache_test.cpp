@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <optional>
 
 #include "lifecycle_sandbox.h"
+#include "reduced_privileges.h"
 
 namespace morvane {
 namespace {
@@ -44,13 +45,17 @@ TEST_F(ToolsCache, CountsFilesAtEveryDepthButNoLinks) {
 }
 
 TEST_F(ToolsCache, UnreadableDirectoriesAreSkipped) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   write_bytes(cache() / "a.bin", 5);
   write_bytes(cache() / "locked" / "b.bin", 7);
   fs::permissions(cache() / "locked", fs::perms::none);
-  const auto size = tools_cache_size();
+  std::optional<std::uint64_t> size;
+  {
+    testing::WithoutFileOverride unprivileged;  // root would read the directory anyway
+    if (unprivileged.ok()) size = tools_cache_size();
+  }
   fs::permissions(cache() / "locked", fs::perms::owner_all);
-  EXPECT_EQ(size, 5u);
+  ASSERT_TRUE(size) << "could not give up the file-override capabilities";
+  EXPECT_EQ(*size, 5u);
 }
 
 TEST_F(ToolsCache, RootMayBeALinkToTheCache) {

@@ -1,0 +1,65 @@
+#include "reduced_privileges.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+
+namespace morvane::testing {
+namespace {
+
+// The raw calls act on the calling thread only (glibc has no wrapper that would
+// spread them to every thread).
+bool get_caps(__user_cap_data_struct* data) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return syscall(SYS_capget, &header, data) == 0;
+}
+
+bool set_caps(const __user_cap_data_struct* data) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+constexpr __u32 bit(int capability) { return 1u << (capability % 32); }
+
+}  // namespace
+
+WithoutFileOverride::WithoutFileOverride() {
+  if (!get_caps(saved_)) return;
+  __user_cap_data_struct reduced[_LINUX_CAPABILITY_U32S_3];
+  std::copy(std::begin(saved_), std::end(saved_), std::begin(reduced));
+  for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    reduced[capability / 32].effective &= ~bit(capability);
+  }
+  changed_ = set_caps(reduced);
+  ok_ = changed_;
+}
+
+WithoutFileOverride::~WithoutFileOverride() {
+  if (changed_) set_caps(saved_);
+}
+
+bool run_as_unknown_user(const std::function<void()>& body) {
+  if (geteuid() != 0) return false;
+  uid_t unknown = 2147483000;
+  while (getpwuid(unknown) != nullptr) --unknown;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (setgid(unknown) != 0 || setuid(unknown) != 0) _exit(2);
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace morvane::testing
