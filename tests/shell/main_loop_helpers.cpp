@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace morvane::testing {
@@ -13,6 +15,21 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds lim
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
   }
   return true;
+}
+
+std::vector<int> child_processes(const std::string& prefix) {
+  std::vector<int> children;
+  std::error_code ec;
+  // Each thread lists the children it started.
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream list(task.path() / "children");
+    for (int pid; list >> pid;) {
+      std::string name;
+      std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+      if (name.rfind(prefix, 0) == 0) children.push_back(pid);
+    }
+  }
+  return children;
 }
 
 PrivateBus::PrivateBus() : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) {

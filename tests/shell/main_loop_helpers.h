@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace morvane::testing {
 
@@ -14,6 +15,9 @@ namespace morvane::testing {
 // alone can take many seconds to start, so it is generous.
 bool pump_until(const std::function<bool()>& done,
                 std::chrono::milliseconds limit = std::chrono::seconds(90));
+
+// The process ids of this process's children whose name starts with `prefix`.
+std::vector<int> child_processes(const std::string& prefix);
 
 // A session bus of this test alone (a private dbus-daemon); DBUS_SESSION_BUS_ADDRESS
 // points at it while the object lives.

@@ -71,6 +71,18 @@ class WebWindowsTest : public ::testing::Test {
     ASSERT_TRUE(app_->build(generate_context()).has_value());
   }
 
+  // WebKit's helper processes would outlive the test and write into its directories once
+  // they are gone (and hold the test's output open): every window closes, and the test
+  // ends when they have.
+  void TearDown() override {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it != nullptr; it = it->next)
+      gtk_widget_destroy(GTK_WIDGET(it->data));
+    g_list_free(windows);
+    app_.reset();
+    EXPECT_TRUE(pump_until([] { return testing::child_processes("WebKit").empty(); }));
+  }
+
   // The toplevel with that title, and its webview.
   static GtkWidget* webview_of(const char* title) {
     GList* windows = gtk_window_list_toplevels();
