@@ -29,20 +29,20 @@ std::string new_invoke_key() {
   return *z85_encode(bytes);
 }
 
-bool is_page_uri(std::string_view uri) {
-  if (uri.substr(0, kPageOrigin.size()) != kPageOrigin) return false;
-  if (uri.size() == kPageOrigin.size()) return true;
-  char next = uri[kPageOrigin.size()];
+bool is_page_uri(std::string_view uri, std::string_view origin) {
+  if (uri.substr(0, origin.size()) != origin) return false;
+  if (uri.size() == origin.size()) return true;
+  char next = uri[origin.size()];
   return next == '/' || next == '?' || next == '#';
 }
 
 std::optional<std::string> refuse_request(const IpcRequest& request, std::string_view invoke_key,
-                                          std::string_view window_label,
-                                          std::string_view page_uri) {
+                                          std::string_view window_label, std::string_view page_uri,
+                                          std::string_view page_origin) {
   bool key_matches = request.key.size() == invoke_key.size() &&
                      CRYPTO_memcmp(request.key.data(), invoke_key.data(), invoke_key.size()) == 0;
   if (!key_matches) return "IPC request refused: invalid invoke key";
-  if (window_label != kMainWindow.label || !is_page_uri(page_uri)) {
+  if (window_label != kMainWindow.label || !is_page_uri(page_uri, page_origin)) {
     return "IPC request refused: only the control panel may call the launcher";
   }
   return std::nullopt;

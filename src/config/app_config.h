@@ -106,6 +106,19 @@ inline constexpr std::string_view kPageHost = "localhost";
 inline constexpr std::string_view kPageOrigin = "morvane://localhost";
 inline constexpr std::string_view kMainPageUrl = "morvane://localhost/index.html";
 
+// Where the main window's page comes from: the address it loads first and the one origin
+// it may show and the bridge answers. Which one a launcher uses is fixed when it is built
+// (src/main.cpp); nothing at run time can choose.
+struct PageSource {
+  std::string_view origin;
+  std::string_view url;
+};
+// Every ordinary build: the embedded page on our own scheme.
+inline constexpr PageSource kEmbeddedPage{kPageOrigin, kMainPageUrl};
+// A development build (CMake option MORVANE_DEV_PAGE): the page's development server,
+// `npm run dev` in ui/ (port fixed in ui/vite.config.ts).
+inline constexpr PageSource kDevServerPage{"http://localhost:1420", "http://localhost:1420/"};
+
 // Where the shell answers the page's IPC requests. Our bridge is a WebKit script-message
 // handler that only answers the page's own origin, so that origin is the honest value;
 // it grants the page nothing beyond what 'self' already does.

@@ -46,7 +46,8 @@ Result<void> GtkApp::build(const AppContext& context) {
         return main_view_;
       },
   });
-  bridge_ = std::make_unique<IpcBridge>(*this, main_, parts_.commands, parts_.invoke_key);
+  bridge_ = std::make_unique<IpcBridge>(*this, main_, parts_.commands, parts_.invoke_key,
+                                        std::string(parts_.page.origin));
   trays_ = std::make_unique<TrayService>(std::string(kIdentifier), icon_);
   open_main_window();
   return {};
@@ -87,7 +88,7 @@ void GtkApp::open_main_window() {
                  config.height, config.min_width, config.min_height, config.center);
   window->main = true;
   bridge_->attach(view, window->label);
-  webkit_web_view_load_uri(view, std::string(kMainPageUrl).c_str());
+  webkit_web_view_load_uri(view, std::string(parts_.page.url).c_str());
   gtk_widget_show_all(GTK_WIDGET(window->window));
   gtk_window_present(window->window);
 }
@@ -199,7 +200,7 @@ gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision
     if (!window->main) window->app->open_in_place(*window, uri);
     return TRUE;
   }
-  bool allow = window->main            ? is_page_uri(uri)
+  bool allow = window->main            ? is_page_uri(uri, window->app->parts_.page.origin)
                : window->on_navigation ? window->on_navigation(uri) == NavigationVerdict::Allow
                                        : true;
   if (allow) {

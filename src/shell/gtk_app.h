@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/shell.h"
+#include "config/app_config.h"
 #include "platform/opener.h"
 #include "platform/sidecar.h"
 #include "platform/single_instance.h"
@@ -23,6 +24,8 @@ namespace morvane {
 
 // What the builder collected for the application.
 struct ShellParts {
+  // The main window's page; a development build passes the development server's.
+  PageSource page = kEmbeddedPage;
   std::string invoke_key;
   SecondInstanceHandler on_second_instance;
   std::unique_ptr<SidecarService> sidecar;
@@ -75,7 +78,7 @@ class GtkApp : public App, public Shell {
     std::string label;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
-    // The main window keeps to the app's own origin; windows made in code ask their
+    // The main window keeps to its page's origin; windows made in code ask their
     // navigation handler (none: every navigation goes on).
     bool main = false;
     std::function<NavigationVerdict(const std::string&)> on_navigation;

@@ -8,7 +8,10 @@ namespace {
 
 class GtkShellBuilder : public ShellBuilder {
  public:
-  GtkShellBuilder() { parts_.invoke_key = new_invoke_key(); }
+  explicit GtkShellBuilder(const PageSource& page) {
+    parts_.page = page;
+    parts_.invoke_key = new_invoke_key();
+  }
 
   void single_instance(SecondInstanceHandler handler) override {
     parts_.on_second_instance = std::move(handler);
@@ -36,6 +39,10 @@ class GtkShellBuilder : public ShellBuilder {
 
 }  // namespace
 
-std::unique_ptr<ShellBuilder> make_gtk_shell() { return std::make_unique<GtkShellBuilder>(); }
+std::unique_ptr<ShellBuilder> make_gtk_shell() { return make_gtk_shell_with_page(kEmbeddedPage); }
+
+std::unique_ptr<ShellBuilder> make_gtk_shell_with_page(const PageSource& page) {
+  return std::make_unique<GtkShellBuilder>(page);
+}
 
 }  // namespace morvane

@@ -5,9 +5,13 @@
 #include <memory>
 
 #include "app/shell.h"
+#include "config/app_config.h"
 
 namespace morvane {
 
+// The shell whose main window shows the embedded page.
 std::unique_ptr<ShellBuilder> make_gtk_shell();
+// The shell whose main window shows `page` and whose bridge answers only its origin.
+std::unique_ptr<ShellBuilder> make_gtk_shell_with_page(const PageSource& page);
 
 }  // namespace morvane

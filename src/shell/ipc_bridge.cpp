@@ -43,11 +43,12 @@ struct IpcBridge::PendingReply {
 };
 
 IpcBridge::IpcBridge(App& app, const MainThread& main, CommandHandler commands,
-                     std::string invoke_key)
+                     std::string invoke_key, std::string page_origin)
     : app_(app),
       main_(main),
       commands_(std::move(commands)),
       invoke_key_(std::move(invoke_key)),
+      page_origin_(std::move(page_origin)),
       event_body_(event_delivery_body(invoke_key_)),
       manager_(webkit_user_content_manager_new()) {
   std::string script = bridge_script(invoke_key_);
@@ -100,7 +101,7 @@ void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     return;
   }
   const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
-  if (auto refusal = refuse_request(*request, invoke_key_, label_, uri ? uri : "")) {
+  if (auto refusal = refuse_request(*request, invoke_key_, label_, uri ? uri : "", page_origin_)) {
     pending->send(fail(*refusal));
     return;
   }

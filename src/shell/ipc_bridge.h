@@ -20,7 +20,9 @@ namespace morvane {
 
 class IpcBridge {
  public:
-  IpcBridge(App& app, const MainThread& main, CommandHandler commands, std::string invoke_key);
+  // Answers only pages of `page_origin` in the attached webview.
+  IpcBridge(App& app, const MainThread& main, CommandHandler commands, std::string invoke_key,
+            std::string page_origin);
   ~IpcBridge();
 
   // The content manager for the main webview.
@@ -44,6 +46,7 @@ class IpcBridge {
   const MainThread& main_;
   CommandHandler commands_;
   std::string invoke_key_;
+  std::string page_origin_;
   std::string event_body_;
   WebKitUserContentManager* manager_;
   WebKitWebView* view_ = nullptr;

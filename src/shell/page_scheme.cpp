@@ -21,7 +21,8 @@ void refuse(WebKitURISchemeRequest* request) {
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   const Gate& may_load = *static_cast<Gate*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (!may_load(webkit_uri_scheme_request_get_web_view(request)) || !is_page_uri(uri)) {
+  if (!may_load(webkit_uri_scheme_request_get_web_view(request)) ||
+      !is_page_uri(uri, kPageOrigin)) {
     refuse(request);
     return;
   }

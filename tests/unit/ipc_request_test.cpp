@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+
+#include "config/app_config.h"
 
 namespace morvane {
 namespace {
@@ -56,12 +59,51 @@ TEST(IpcRequest, RunsOnlyWithTheKeyFromTheControlPanel) {
            {kKey, "main", "", bad_page},
        }) {
     IpcRequest request{c.key, "status", {}};
-    auto refusal = refuse_request(request, kKey, c.window, c.uri);
+    auto refusal = refuse_request(request, kKey, c.window, c.uri, kEmbeddedPage.origin);
     if (c.refusal == nullptr) {
       EXPECT_EQ(refusal, std::nullopt) << c.key << " " << c.window << " " << c.uri;
     } else {
       EXPECT_EQ(refusal, c.refusal) << c.key << " " << c.window << " " << c.uri;
     }
+  }
+}
+
+// An ordinary build answers the embedded page's origin only, a development build the
+// development server's only: never both, and nothing that merely starts like either.
+TEST(IpcRequest, EachBuildAnswersItsOwnPageOriginOnly) {
+  struct Case {
+    const char* uri;
+    bool embedded;  // runs in an ordinary build
+    bool dev;       // runs in a development build
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"morvane://localhost/index.html", true, false},
+           {"morvane://localhost", true, false},
+           {"http://localhost:1420/", false, true},
+           {"http://localhost:1420", false, true},
+           {"http://localhost:1420/src/main.tsx?t=1#x", false, true},
+           {"http://localhost:14200/", false, false},
+           {"http://localhost:1420.evil/", false, false},
+           {"http://localhost:1420@evil/", false, false},
+           {"http://127.0.0.1:1420/", false, false},
+           {"https://localhost:1420/", false, false},
+           {"http://localhost/", false, false},
+           {"ws://localhost:1420/", false, false},
+       }) {
+    IpcRequest request{kKey, "status", {}};
+    for (const auto& [page, runs] :
+         {std::pair{kEmbeddedPage, c.embedded}, std::pair{kDevServerPage, c.dev}}) {
+      auto refusal = refuse_request(request, kKey, "main", c.uri, page.origin);
+      EXPECT_EQ(refusal.has_value(), !runs) << page.origin << " " << c.uri;
+      // The window itself follows the same rule for its navigations.
+      EXPECT_EQ(is_page_uri(c.uri, page.origin), runs) << page.origin << " " << c.uri;
+    }
+  }
+  // Each build's main window starts on a page its own bridge answers, in window "main" only.
+  for (const PageSource& page : {kEmbeddedPage, kDevServerPage}) {
+    IpcRequest request{kKey, "status", {}};
+    EXPECT_EQ(refuse_request(request, kKey, "main", page.url, page.origin), std::nullopt);
+    EXPECT_TRUE(refuse_request(request, kKey, "dashboard", page.url, page.origin)) << page.url;
   }
 }
 
