@@ -29,6 +29,12 @@ gtest_discover_tests(shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
 add_executable(morvane-desktop-e2e e2e/e2e_launcher.cpp ${EMBEDDED_PAGE_SOURCES})
 target_link_libraries(morvane-desktop-e2e PRIVATE morvane_shell)
 set_target_properties(morvane-desktop-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+# The launcher as a development build makes it, for the end-to-end test with the page's
+# development server.
+add_executable(morvane-desktop-devpage ${PROJECT_SOURCE_DIR}/src/main.cpp ${EMBEDDED_PAGE_SOURCES})
+target_link_libraries(morvane-desktop-devpage PRIVATE morvane_shell)
+target_compile_definitions(morvane-desktop-devpage PRIVATE MORVANE_DEV_PAGE)
+set_target_properties(morvane-desktop-devpage PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 # End-to-end tests: Node's own test runner and a WebDriver client of ours (tests/e2e).
 find_program(NODE_EXECUTABLE node)

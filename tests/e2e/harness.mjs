@@ -13,6 +13,8 @@ import path from "node:path";
 const binaryDir = process.env.MORVANE_BINARY_DIR ?? path.resolve(import.meta.dirname, "../../build");
 export const launcherBinary = path.join(binaryDir, "morvane-desktop");
 export const e2eLauncherBinary = path.join(binaryDir, "morvane-desktop-e2e");
+// The launcher as a development build makes it: its page comes from ui/'s development server.
+export const devPageLauncherBinary = path.join(binaryDir, "morvane-desktop-devpage");
 export const trayHostBinary = path.join(binaryDir, "tray_host");
 const webdriverBinary = process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver";
 
@@ -82,8 +84,9 @@ export function track(child) {
 // The launcher's port range near 5300 is shared with the core's port tests: a test that
 // installs through the stand-in holds their lock until it ends (releaseFixedPorts). The
 // holder reads our pipe, so the lock goes with this process even when it is killed.
-export function holdFixedPorts() {
-  const lockFile = path.join(os.tmpdir(), "morvane-tests-fixed-ports.lock");
+// Another fixed port gets a lock of its own `name`.
+export function holdFixedPorts(name = "fixed-ports") {
+  const lockFile = path.join(os.tmpdir(), `morvane-tests-${name}.lock`);
   const holder = track(spawn("flock", [lockFile, "-c", "echo held; exec cat >/dev/null"],
     { stdio: ["pipe", "pipe", "ignore"], detached: true }));
   return new Promise((resolve, reject) => {
