@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "recording_http_server.h"
 #include "server/home.h"
+#include "server/mvctl_version_cache.h"
 #include "telemetry/event_catalogue.h"
 #include "telemetry/instance_id.h"
 #include "telemetry/send_telemetry.h"
@@ -126,6 +127,8 @@ TEST_F(TelemetryDelivery, TrackPostsTheWholeDocument) {
   testing::write_test_file(instance / "deployment.yaml",
                            "port: 5300\nendpoint: http://127.0.0.1:5300\ncore_version: 2.4.1\n");
   testing::write_test_file(install_pending_path(instance), "");
+  // The cache is process-wide and keeps its first text: another test may have set it.
+  set_mvctl_version("0.9.3");
 
   TelemetryEvent event = lifecycle_event(
       {"start", "panel", std::chrono::steady_clock::now(), "cannot read " + home + "/x", "pull"});
@@ -153,6 +156,7 @@ TEST_F(TelemetryDelivery, TrackPostsTheWholeDocument) {
   expected = std::regex_replace(expected, std::regex("<event_id>"), event_id);
   expected = std::regex_replace(expected, std::regex("<instance_id>"), instance_id);
   expected = std::regex_replace(expected, std::regex("<timestamp>"), timestamp);
+  expected = std::regex_replace(expected, std::regex("<mvctl_version>"), *mvctl_version());
   expect_telemetry_post(request, expected);
 
   // Later events carry the same installation and a new event identifier.
