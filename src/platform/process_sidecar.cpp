@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/piece_splitter.h"
+#include "platform/output_splitter.h"
 
 namespace morvane {
 namespace {
@@ -67,7 +67,7 @@ void pump(std::shared_ptr<ChildProcess> process, UniqueFd out, UniqueFd err,
   struct Stream {
     UniqueFd fd;
     SidecarEvent::Kind kind;
-    PieceSplitter splitter;
+    OutputSplitter splitter;
   };
   Stream streams[2] = {{std::move(out), SidecarEvent::Kind::Stdout, {}},
                        {std::move(err), SidecarEvent::Kind::Stderr, {}}};

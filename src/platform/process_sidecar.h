@@ -22,7 +22,7 @@ class ProcessSidecarService : public SidecarService {
   Result<std::filesystem::path> resolve(const std::string& name) override;
 
   // Standard input is a pipe that is never written; standard output and error are read by a
-  // thread of the service and cut into pieces (platform/piece_splitter.h). Events come in the
+  // thread of the service and cut into pieces (platform/output_splitter.h). Events come in the
   // order the pieces arrive, then read errors, then the termination after all output; then the
   // channel closes.
   Result<std::unique_ptr<SidecarChild>> spawn(const SidecarCommand& command) override;

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/child_process.h"
-#include "platform/piece_splitter.h"
+#include "platform/output_splitter.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -16,10 +16,10 @@ using testing::TempDir;
 using testing::write_test_file;
 using Kind = SidecarEvent::Kind;
 
-TEST(PieceSplitter, CutsAfterLineFeedsElseAfterCarriageReturns) {
+TEST(OutputSplitter, CutsAfterLineFeedsElseAfterCarriageReturns) {
   std::vector<std::string> pieces;
   auto sink = [&](std::string piece) { pieces.push_back(std::move(piece)); };
-  PieceSplitter splitter;
+  OutputSplitter splitter;
   splitter.feed("a\r\nb", sink);
   splitter.feed("c\rd\ne\rf", sink);
   splitter.feed("g", sink);

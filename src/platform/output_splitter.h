@@ -9,7 +9,7 @@
 
 namespace morvane {
 
-class PieceSplitter {
+class OutputSplitter {
  public:
   using Sink = std::function<void(std::string piece)>;
   // Adds bytes just read and hands on every piece they complete.

@@ -1,10 +1,10 @@
-#include "platform/piece_splitter.h"
+#include "platform/output_splitter.h"
 
 #include <utility>
 
 namespace morvane {
 
-void PieceSplitter::feed(std::string_view bytes, const Sink& sink) {
+void OutputSplitter::feed(std::string_view bytes, const Sink& sink) {
   pending_.append(bytes);
   for (;;) {
     size_t end = pending_.find('\n');
@@ -15,7 +15,7 @@ void PieceSplitter::feed(std::string_view bytes, const Sink& sink) {
   }
 }
 
-void PieceSplitter::finish(const Sink& sink) {
+void OutputSplitter::finish(const Sink& sink) {
   if (!pending_.empty()) sink(std::exchange(pending_, {}));
 }
 
