@@ -124,81 +124,70 @@ Result<std::filesystem::path> single_instance_dir() {
 Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(
     const std::filesystem::path& dir, Handler on_message) {
   auto lock = lock_path(dir);
-  int lock_fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd < 0) return fail(system_error(lock.string()));
-  if (flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
-    int code = errno;
-    close(lock_fd);
-    if (code == EWOULDBLOCK) return std::unique_ptr<SingleInstanceGuard>();
-    errno = code;
+  UniqueFd lock_fd(open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock_fd) return fail(system_error(lock.string()));
+  if (flock(lock_fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::unique_ptr<SingleInstanceGuard>();
     return fail(system_error(lock.string()));
   }
 
   // Holding the lock, any socket left here belongs to a launcher that is gone.
   auto path = socket_path(dir);
   auto address = socket_address(path);
-  if (!address) {
-    close(lock_fd);
-    return fail(address.error());
-  }
+  if (!address) return fail(address.error());
   unlink(path.c_str());
-  int listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listen_fd < 0 || bind(listen_fd, reinterpret_cast<sockaddr*>(&*address), sizeof *address) ||
-      chmod(path.c_str(), 0600) != 0 || listen(listen_fd, 8) != 0) {
-    auto text = system_error(path.string());
-    if (listen_fd >= 0) close(listen_fd);
-    close(lock_fd);
-    return fail(text);
+  UniqueFd listen_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listen_fd ||
+      bind(listen_fd.get(), reinterpret_cast<sockaddr*>(&*address), sizeof *address) ||
+      chmod(path.c_str(), 0600) != 0 || listen(listen_fd.get(), 8) != 0) {
+    return fail(system_error(path.string()));
   }
-  int wake_fd = eventfd(0, EFD_CLOEXEC);
-  if (wake_fd < 0) {
+  UniqueFd wake_fd(eventfd(0, EFD_CLOEXEC));
+  if (!wake_fd) {
     auto text = system_error("eventfd");
-    close(listen_fd);
     unlink(path.c_str());
-    close(lock_fd);
     return fail(text);
   }
-  return std::unique_ptr<SingleInstanceGuard>(
-      new SingleInstanceGuard(lock_fd, listen_fd, wake_fd, path, std::move(on_message)));
+  return std::unique_ptr<SingleInstanceGuard>(new SingleInstanceGuard(
+      std::move(lock_fd), std::move(listen_fd), std::move(wake_fd), path, std::move(on_message)));
 }
 
-SingleInstanceGuard::SingleInstanceGuard(int lock_fd, int listen_fd, int wake_fd,
+SingleInstanceGuard::SingleInstanceGuard(UniqueFd lock_fd, UniqueFd listen_fd, UniqueFd wake_fd,
                                          std::filesystem::path socket, Handler on_message)
-    : lock_fd_(lock_fd),
-      listen_fd_(listen_fd),
-      wake_fd_(wake_fd),
+    : lock_fd_(std::move(lock_fd)),
+      listen_fd_(std::move(listen_fd)),
+      wake_fd_(std::move(wake_fd)),
       socket_path_(std::move(socket)),
       on_message_(std::move(on_message)),
       thread_([this] { serve(); }) {}
 
 SingleInstanceGuard::~SingleInstanceGuard() {
   std::uint64_t one = 1;
-  [[maybe_unused]] auto written = write(wake_fd_, &one, sizeof one);
+  [[maybe_unused]] auto written = write(wake_fd_.get(), &one, sizeof one);
   thread_.join();
-  close(listen_fd_);
-  close(wake_fd_);
+  // The socket goes before the lock: a launcher that takes the lock next binds its own.
   unlink(socket_path_.c_str());
-  close(lock_fd_);
+  lock_fd_.reset();
 }
 
 void SingleInstanceGuard::serve() {
   for (;;) {
-    pollfd entries[2] = {{listen_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    pollfd entries[2] = {{listen_fd_.get(), POLLIN, 0}, {wake_fd_.get(), POLLIN, 0}};
     if (poll(entries, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (entries[1].revents != 0) return;
     if ((entries[0].revents & POLLIN) == 0) continue;
-    int client = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
+    UniqueFd client(accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!client) continue;
     // Only launches by the same user may bring the window forward.
     ucred peer{};
     socklen_t size = sizeof peer;
-    bool same_user =
-        getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
-    std::optional<std::string> text = same_user ? read_all(client) : std::nullopt;
-    close(client);
+    bool same_user = getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+                     peer.uid == getuid();
+    std::optional<std::string> text = same_user ? read_all(client.get()) : std::nullopt;
+    client.reset();
     if (!text) continue;
     if (auto message = parse_message(*text)) on_message_(std::move(*message));
   }
@@ -209,29 +198,22 @@ Result<void> notify_running_instance(const std::filesystem::path& dir,
   auto path = socket_path(dir);
   auto address = socket_address(path);
   if (!address) return fail(address.error());
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail(system_error("socket"));
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return fail(system_error("socket"));
   timeval timeout{kPeerTimeoutMs / 1000, 0};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0) {
-    auto text = system_error(path.string());
-    close(fd);
-    return fail(text);
+  setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  if (connect(fd.get(), reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0) {
+    return fail(system_error(path.string()));
   }
   std::string text = nlohmann::json{{"args", message.args}, {"cwd", message.cwd}}.dump(
       -1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::string_view rest = text;
   while (!rest.empty()) {
-    ssize_t sent = send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+    ssize_t sent = send(fd.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0) {
-      auto error = system_error(path.string());
-      close(fd);
-      return fail(error);
-    }
+    if (sent < 0) return fail(system_error(path.string()));
     rest.remove_prefix(static_cast<std::size_t>(sent));
   }
-  close(fd);
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "util/result.h"
 
 namespace morvane {
@@ -43,13 +44,13 @@ class SingleInstanceGuard {
   SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
  private:
-  SingleInstanceGuard(int lock_fd, int listen_fd, int wake_fd, std::filesystem::path socket,
-                      Handler on_message);
+  SingleInstanceGuard(UniqueFd lock_fd, UniqueFd listen_fd, UniqueFd wake_fd,
+                      std::filesystem::path socket, Handler on_message);
   void serve();
 
-  int lock_fd_;
-  int listen_fd_;
-  int wake_fd_;
+  UniqueFd lock_fd_;
+  UniqueFd listen_fd_;
+  UniqueFd wake_fd_;
   std::filesystem::path socket_path_;
   Handler on_message_;
   std::thread thread_;
