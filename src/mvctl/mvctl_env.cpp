@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/text.h"
+
 namespace morvane {
 namespace {
 
@@ -12,11 +14,8 @@ void append_proxy_pairs(EnvPairs& env, const SystemProxy& proxy) {
       {"HTTP_PROXY", &http}, {"HTTPS_PROXY", &https}, {"ALL_PROXY", &proxy.socks}};
   for (const auto& [name, value] : pairs) {
     if (!*value) continue;
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     env.emplace_back(name, **value);
-    env.emplace_back(lower, **value);
+    env.emplace_back(ascii_lower(name), **value);
   }
 
   std::vector<std::string> no_proxy = {"localhost", "127.0.0.1", "::1"};

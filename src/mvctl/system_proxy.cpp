@@ -44,13 +44,6 @@ std::vector<std::string> tokens(std::string_view line) {
   }
 }
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 std::string proxy_url(std::string_view address, std::string_view scheme) {
   if (address.find("://") != std::string_view::npos) return std::string(address);
   return std::string(scheme) + std::string(address);
@@ -83,8 +76,7 @@ SystemProxy system_proxy_from_values(const ProxyValues& values) {
     for (const auto& piece : split(server, ';')) {
       size_t equals = piece.find('=');
       if (equals == std::string::npos) continue;
-      const std::string key =
-          ascii_lower(std::string(trim_white(std::string_view(piece).substr(0, equals))));
+      const std::string key = ascii_lower(trim_white(std::string_view(piece).substr(0, equals)));
       const std::string_view address = trim_white(std::string_view(piece).substr(equals + 1));
       if (key == "http") proxy.http = proxy_url(address, "http://");
       if (key == "https") proxy.https = proxy_url(address, "http://");

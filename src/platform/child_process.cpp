@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/text.h"
+
 extern char** environ;
 
 namespace morvane {
@@ -18,15 +20,6 @@ namespace {
 std::string error_text(int error) { return std::strerror(error); }
 
 int open_pidfd(int pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view entry_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 

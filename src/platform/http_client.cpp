@@ -2,10 +2,10 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <mutex>
+
+#include "util/text.h"
 
 namespace morvane {
 namespace {
@@ -35,13 +35,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 bool has_http_scheme(const std::string& url) {
-  auto starts = [&](std::string_view prefix) {
-    if (url.size() < prefix.size()) return false;
-    return std::equal(prefix.begin(), prefix.end(), url.begin(), [](char a, char b) {
-      return a == std::tolower(static_cast<unsigned char>(b));
-    });
-  };
-  return starts("http://") || starts("https://");
+  const std::string head = ascii_lower(std::string_view(url).substr(0, 8));
+  return head.starts_with("http://") || head.starts_with("https://");
 }
 
 bool safe_header_text(const std::string& text) {

@@ -50,6 +50,10 @@ char32_t decode_at(std::string_view text, size_t i, size_t len) {
   return c;
 }
 
+char ascii_lower_byte(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 }  // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
@@ -153,6 +157,20 @@ std::string_view trim_white_end(std::string_view text) {
 
 std::string_view trim_white(std::string_view text) {
   return trim_white_start(trim_white_end(text));
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower_byte(c);
+  return out;
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower_byte(a[i]) != ascii_lower_byte(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace morvane

@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers: lossy UTF-8 and the Unicode white characters.
+// Text helpers: lossy UTF-8, the Unicode white characters and ASCII case.
 
 #include <string>
 #include <string_view>
@@ -22,5 +22,10 @@ bool is_white(char32_t c);
 std::string_view trim_white(std::string_view text);
 std::string_view trim_white_end(std::string_view text);
 std::string_view trim_white_start(std::string_view text);
+
+// The text with A-Z in lower case; every other byte as it is, whatever the locale.
+std::string ascii_lower(std::string_view text);
+// Equal but for the case of A-Z.
+bool ascii_iequal(std::string_view a, std::string_view b);
 
 }  // namespace morvane

@@ -24,19 +24,10 @@ bool is_normalized_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
 }
 
-bool equals_ignoring_case(std::string_view s, std::string_view lower) {
-  if (s.size() != lower.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (ascii_lower(static_cast<unsigned char>(s[i])) != static_cast<unsigned char>(lower[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_case(s, "%2e"); }
+bool is_single_dot(std::string_view s) { return s == "." || ascii_iequal(s, "%2e"); }
 bool is_double_dot(std::string_view s) {
-  return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
-         equals_ignoring_case(s, "%2e%2e");
+  return s == ".." || ascii_iequal(s, ".%2e") || ascii_iequal(s, "%2e.") ||
+         ascii_iequal(s, "%2e%2e");
 }
 
 std::string to_utf8(std::u32string_view s) {

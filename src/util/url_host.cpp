@@ -268,10 +268,7 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
     if (!mapped) return mapped;
     ascii = std::move(*mapped);
   } else {
-    ascii = domain;
-    for (char& c : ascii) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    ascii = ascii_lower(domain);
   }
   if (ascii.empty()) return fail(kInvalidDomain);
   for (char c : ascii) {

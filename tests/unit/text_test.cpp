@@ -32,5 +32,13 @@ TEST(WhiteTrim, UsesTheUnicodeWhiteSet) {
   EXPECT_EQ(trim_white(" \t "), "");
 }
 
+TEST(AsciiCase, FoldsOnlyTheAsciiLetters) {
+  EXPECT_EQ(ascii_lower("HTTP_Proxy-1"), "http_proxy-1");
+  EXPECT_EQ(ascii_lower("\xC3\x89"), "\xC3\x89");  // U+00C9 stays as it is
+  EXPECT_TRUE(ascii_iequal("No_Proxy", "NO_PROXY"));
+  EXPECT_FALSE(ascii_iequal("\xC3\x89", "\xC3\xA9"));  // U+00C9 and U+00E9
+  EXPECT_FALSE(ascii_iequal("proxy", "proxy_"));
+}
+
 }  // namespace
 }  // namespace morvane

@@ -5,19 +5,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "util/text.h"
+
 namespace standin {
 namespace {
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 const char* reason(int status) {
   switch (status) {
@@ -110,9 +106,8 @@ void handle(int fd, const Routes& routes) {
 }  // namespace
 
 std::string HttpRequest::header(const std::string& name) const {
-  const std::string wanted = lower(name);
   for (const auto& [key, value] : headers) {
-    if (lower(key) == wanted) return value;
+    if (morvane::ascii_iequal(key, name)) return value;
   }
   return {};
 }
