@@ -13,17 +13,6 @@ namespace {
 // millisecond; a backend that hangs must not hold up an mvctl run for long.
 constexpr std::chrono::milliseconds kDesktopReadLimit{1500};
 
-std::vector<std::string> split(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t end = text.find(separator, start);
-    parts.emplace_back(text.substr(start, end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
-
 // Splits at runs of white characters.
 std::vector<std::string> tokens(std::string_view line) {
   std::vector<std::string> out;
@@ -54,7 +43,7 @@ std::string proxy_url(std::string_view address, std::string_view scheme) {
 ProxyValues parse_reg_query_output(std::string_view text) {
   ProxyValues values;
   const std::string decoded = utf8_lossy(text);
-  for (const auto& line : split(decoded, '\n')) {
+  for (std::string_view line : split(decoded, '\n')) {
     auto parts = tokens(line);
     if (parts.size() < 3) continue;
     std::string value = parts[2];
@@ -73,11 +62,11 @@ SystemProxy system_proxy_from_values(const ProxyValues& values) {
   SystemProxy proxy;
   const std::string& server = *values.server;
   if (server.find('=') != std::string::npos) {
-    for (const auto& piece : split(server, ';')) {
+    for (std::string_view piece : split(server, ';')) {
       size_t equals = piece.find('=');
-      if (equals == std::string::npos) continue;
-      const std::string key = ascii_lower(trim_white(std::string_view(piece).substr(0, equals)));
-      const std::string_view address = trim_white(std::string_view(piece).substr(equals + 1));
+      if (equals == std::string_view::npos) continue;
+      const std::string key = ascii_lower(trim_white(piece.substr(0, equals)));
+      const std::string_view address = trim_white(piece.substr(equals + 1));
       if (key == "http") proxy.http = proxy_url(address, "http://");
       if (key == "https") proxy.https = proxy_url(address, "http://");
       if (key == "socks") proxy.socks = proxy_url(address, "socks5h://");
@@ -93,7 +82,7 @@ SystemProxy system_proxy_from_values(const ProxyValues& values) {
 
 std::vector<std::string> proxy_override_entries(std::string_view text) {
   std::vector<std::string> entries;
-  for (const auto& piece : split(text, ';')) {
+  for (std::string_view piece : split(text, ';')) {
     std::string_view entry = trim_white(piece);
     if (entry.empty() || entry == "<local>") continue;
     entries.emplace_back(entry);

@@ -1,8 +1,9 @@
 #pragma once
-// Text helpers: lossy UTF-8, the Unicode white characters and ASCII case.
+// Text helpers: lossy UTF-8, the Unicode white characters, splitting and ASCII case.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane {
 
@@ -22,6 +23,9 @@ bool is_white(char32_t c);
 std::string_view trim_white(std::string_view text);
 std::string_view trim_white_end(std::string_view text);
 std::string_view trim_white_start(std::string_view text);
+
+// The parts between the separators, empty ones included ("" is one empty part).
+std::vector<std::string_view> split(std::string_view text, char separator);
 
 // The text with A-Z in lower case; every other byte as it is, whatever the locale.
 std::string ascii_lower(std::string_view text);

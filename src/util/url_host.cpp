@@ -39,17 +39,6 @@ int digit_value(char32_t c, int radix) {
   return v < radix ? v : -1;
 }
 
-std::vector<std::string_view> split_dots(std::string_view text) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t dot = text.find('.', start);
-    parts.push_back(text.substr(start, dot == std::string_view::npos ? dot : dot - start));
-    if (dot == std::string_view::npos) return parts;
-    start = dot + 1;
-  }
-}
-
 // One dotted part: decimal, "0x" hexadecimal or "0" octal. Large values saturate; they
 // are out of range for every caller anyway.
 std::optional<uint64_t> parse_ipv4_number(std::string_view part) {
@@ -72,7 +61,7 @@ std::optional<uint64_t> parse_ipv4_number(std::string_view part) {
 }
 
 bool ends_in_a_number(std::string_view domain) {
-  auto parts = split_dots(domain);
+  auto parts = split(domain, '.');
   if (parts.back().empty()) {
     if (parts.size() == 1) return false;
     parts.pop_back();
@@ -83,7 +72,7 @@ bool ends_in_a_number(std::string_view domain) {
 }
 
 Result<std::string> parse_ipv4(std::string_view domain) {
-  auto parts = split_dots(domain);
+  auto parts = split(domain, '.');
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   if (parts.size() > 4) return fail(kInvalidIpv4);
   std::vector<uint64_t> numbers;
@@ -222,7 +211,7 @@ bool needs_uts46(std::string_view domain) {
   for (char c : domain) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
   }
-  for (auto label : split_dots(domain)) {
+  for (auto label : split(domain, '.')) {
     if (label.size() >= 4 && (label[0] == 'x' || label[0] == 'X') &&
         (label[1] == 'n' || label[1] == 'N') && label[2] == '-' && label[3] == '-') {
       return true;

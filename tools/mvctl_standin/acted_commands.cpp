@@ -13,6 +13,7 @@
 #include "server/health_probe.h"
 #include "server/home.h"
 #include "server_process.h"
+#include "util/text.h"
 
 namespace standin {
 namespace {
@@ -187,16 +188,12 @@ int sysconfig(const Invocation& call) {
   }
   // Walk "a.b.c" down the mappings, creating them as needed.
   const std::string key = call.word(2);
-  std::vector<std::string> parts;
-  for (size_t start = 0;;) {
-    size_t dot = key.find('.', start);
-    parts.push_back(key.substr(start, dot - start));
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
+  const auto parts = morvane::split(key, '.');
   std::vector<YAML::Node> chain{root};
-  for (size_t i = 0; i + 1 < parts.size(); ++i) chain.push_back(chain.back()[parts[i]]);
-  chain.back()[parts.back()] = YAML::Load(call.word(3));
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    chain.push_back(chain.back()[std::string(parts[i])]);
+  }
+  chain.back()[std::string(parts.back())] = YAML::Load(call.word(3));
   fs::create_directories(config.parent_path());
   std::ofstream(config) << YAML::Dump(root) << "\n";
   json warnings = json::array();
