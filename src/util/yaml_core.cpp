@@ -9,8 +9,6 @@
 namespace morvane {
 namespace {
 
-constexpr std::string_view kTagPrefix = "tag:yaml.org,2002:";
-
 bool all_of(std::string_view text, bool (*pred)(char)) {
   if (text.empty()) return false;
   for (char c : text) {
@@ -131,18 +129,18 @@ Result<void> check_keys(const YAML::Node& node, int depth) {
 Result<YamlScalar> yaml_scalar(const YAML::Node& node) {
   const std::string& tag = node.Tag();
   if (node.IsNull()) {
-    if (tag.empty() || tag == "?" || tag == "!" || tag == std::string(kTagPrefix) + "null") {
+    if (tag.empty() || tag == "?" || tag == "!" || tag == std::string(kYamlTagPrefix) + "null") {
       return YamlScalar{YamlNull{}};
     }
-    if (tag == std::string(kTagPrefix) + "str") return YamlScalar{std::string()};
+    if (tag == std::string(kYamlTagPrefix) + "str") return YamlScalar{std::string()};
     return fail("unsupported tag " + tag);
   }
   if (!node.IsScalar()) return fail("not a scalar");
   const std::string& text = node.Scalar();
   if (tag == "?" || tag.empty()) return resolve_plain(text);
   if (tag == "!") return YamlScalar{text};
-  if (tag.rfind(kTagPrefix, 0) != 0) return fail("unsupported tag " + tag);
-  const std::string_view kind = std::string_view(tag).substr(kTagPrefix.size());
+  if (tag.rfind(kYamlTagPrefix, 0) != 0) return fail("unsupported tag " + tag);
+  const std::string_view kind = std::string_view(tag).substr(kYamlTagPrefix.size());
   if (kind == "str") return YamlScalar{text};
   if (kind == "null" && is_null_text(text)) return YamlScalar{YamlNull{}};
   if (kind == "bool") {

@@ -14,6 +14,9 @@
 
 namespace morvane {
 
+// The prefix of the standard tags in their resolved form ("!!str" is this + "str").
+constexpr std::string_view kYamlTagPrefix = "tag:yaml.org,2002:";
+
 struct YamlNull {
   bool operator==(const YamlNull&) const = default;
 };

@@ -10,12 +10,11 @@
 namespace morvane {
 namespace {
 
-constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 // Deeper documents are refused rather than risk the stack on the page's thread.
 constexpr int kMaxDepth = 128;
 
 bool is_core_tag(const std::string& tag, std::string_view kind) {
-  return tag.size() == kCoreTagPrefix.size() + kind.size() && tag.starts_with(kCoreTagPrefix) &&
+  return tag.size() == kYamlTagPrefix.size() + kind.size() && tag.starts_with(kYamlTagPrefix) &&
          tag.ends_with(kind);
 }
 
@@ -37,7 +36,7 @@ std::string own_tag(const YAML::Node& node) {
 // The tag's name as the member name: its written form without the leading "!" ("!!x" as
 // "!x", a local "!x" as "x", a verbatim tag as it is).
 std::string tag_name(const std::string& tag) {
-  if (tag.starts_with(kCoreTagPrefix)) return "!" + tag.substr(kCoreTagPrefix.size());
+  if (tag.starts_with(kYamlTagPrefix)) return "!" + tag.substr(kYamlTagPrefix.size());
   if (tag.starts_with("!")) return tag.substr(1);
   return tag;
 }
