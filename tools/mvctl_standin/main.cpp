@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
 
   const Scenario scenario = load_scenario();
   log_call(scenario.log_path, call, scenario.log_env);
-  if (auto script = find_call(scenario, call)) return play_call(*script, call);
+  if (auto script = find_call(scenario, call)) return play_call(*script);
   try {
     return act_out(call);
   } catch (const std::exception& error) {

@@ -10,22 +10,25 @@
 
 namespace standin {
 
-int succeed(const nlohmann::json& data) {
-  const nlohmann::json envelope = {{"ok", true}, {"data", data}, {"error", nullptr}};
+namespace {
+
+void print_envelope(bool ok, const nlohmann::json& data, const nlohmann::json& error) {
+  const nlohmann::json envelope = {{"ok", ok}, {"data", data}, {"error", error}};
   std::fputs(
       (envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(),
       stdout);
   std::fflush(stdout);
+}
+
+}  // namespace
+
+int succeed(const nlohmann::json& data) {
+  print_envelope(true, data, nullptr);
   return 0;
 }
 
 int refuse(const std::string& message, int code, const nlohmann::json& data) {
-  const nlohmann::json envelope = {
-      {"ok", false}, {"data", data}, {"error", {{"message", message}}}};
-  std::fputs(
-      (envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(),
-      stdout);
-  std::fflush(stdout);
+  print_envelope(false, data, {{"message", message}});
   return code;
 }
 

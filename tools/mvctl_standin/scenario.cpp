@@ -6,8 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/child_process.h"
@@ -57,12 +55,9 @@ Scenario load_scenario() {
   if (const char* log = std::getenv("MVCTL_STANDIN_LOG")) scenario.log_path = log;
   const char* path = std::getenv("MVCTL_STANDIN_SCENARIO");
   if (path == nullptr || *path == '\0') return scenario;
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
   nlohmann::json document;
   try {
-    document = nlohmann::json::parse(text.str());
+    document = nlohmann::json::parse(morvane::read_file(path).value_or(""));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "stand-in: cannot read scenario %s: %s\n", path, error.what());
     std::exit(97);
@@ -84,7 +79,7 @@ std::optional<nlohmann::json> find_call(const Scenario& scenario, const Invocati
   return std::nullopt;
 }
 
-int play_call(const nlohmann::json& script, const Invocation&) {
+int play_call(const nlohmann::json& script) {
   for (const auto& step : script.value("steps", nlohmann::json::array())) {
     sleep_ms(step.value("delay_ms", 0));
     if (step.contains("stdout")) write_all(stdout, step["stdout"].get<std::string>());

@@ -37,7 +37,7 @@ Scenario load_scenario();
 std::optional<nlohmann::json> find_call(const Scenario& scenario, const Invocation& call);
 
 // Plays a scripted call and returns the exit code.
-int play_call(const nlohmann::json& script, const Invocation& call);
+int play_call(const nlohmann::json& script);
 
 // The mode of a scripted child process: sleeps, keeping or not the pipes it inherited.
 int run_child_mode(const Invocation& call);

@@ -72,9 +72,9 @@ std::optional<std::string> launch_server(const std::filesystem::path& dir, uint1
   return "Morvane did not answer on port " + port_text;
 }
 
-bool stop_server(const std::filesystem::path& dir) {
+void stop_server(const std::filesystem::path& dir) {
   auto pid = running_server(dir);
-  if (!pid) return true;
+  if (!pid) return;
   kill(*pid, SIGTERM);
   for (int i = 0; i < 100 && running_server(dir); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -82,7 +82,6 @@ bool stop_server(const std::filesystem::path& dir) {
   if (auto still = running_server(dir)) kill(*still, SIGKILL);
   std::error_code ec;
   std::filesystem::remove(pid_file(dir), ec);
-  return true;
 }
 
 int run_server_mode(const Invocation& call) {

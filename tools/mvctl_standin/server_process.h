@@ -18,8 +18,8 @@ std::optional<int> running_server(const std::filesystem::path& dir);
 // health endpoint answers. Returns an error text on failure.
 std::optional<std::string> launch_server(const std::filesystem::path& dir, uint16_t port);
 
-// Ends the instance's server, if it runs; true when none runs afterwards.
-bool stop_server(const std::filesystem::path& dir);
+// Ends the instance's server, if it runs.
+void stop_server(const std::filesystem::path& dir);
 
 // The "__serve --dir D --port P" mode.
 int run_server_mode(const Invocation& call);
