@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "mvctl/envelope.h"
 #include "mvctl/streaming_runner.h"
@@ -37,10 +38,7 @@ bool drain(int fd, std::string& output, std::chrono::milliseconds wait) {
 
 Result<void> run_mvctl(App& app, const std::vector<std::string>& args, unsigned timeout_seconds) {
   std::vector<std::string> argv = args;
-  for (std::string extra : {std::string("--dir"), desktop_instance_dir().native(),
-                            std::string("--output"), std::string("json")}) {
-    argv.push_back(std::move(extra));
-  }
+  argv.insert(argv.end(), {"--dir", desktop_instance_dir().native(), "--output", "json"});
 
   auto program = mvctl_sidecar_path(app);
   if (!program) return fail(fmt::format("mvctl is missing from this build: {}", program.error()));
@@ -79,15 +77,11 @@ Result<void> run_mvctl(App& app, const std::vector<std::string>& args, unsigned 
     // Draining while waiting: mvctl blocks once it fills the pipe.
     const auto wait = std::min<Clock::duration>(kPollInterval, deadline - now);
     const auto until = now + wait;
-    while (Clock::now() < until) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-      if (!open) {
-        ::usleep(static_cast<useconds_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()).count()));
-        break;
-      }
-      open = drain(out.get(), output, left);
+    while (open && Clock::now() < until) {
+      open = drain(out.get(), output,
+                   std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()));
     }
+    std::this_thread::sleep_until(until);
   }
 
   child.send_signal(SIGKILL);
