@@ -1,7 +1,6 @@
 #pragma once
 // The entry of every IPC command: reads its arguments in the order of the command table,
-// stops at the first argument error, then runs the command's body. Wiring a body means
-// replacing the `not_available_yet` line of its entry.
+// stops at the first argument error, then runs the command's body.
 
 #include "commands/command_args.h"
 #include "commands/dispatcher.h"

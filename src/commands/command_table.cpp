@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include <fmt/format.h>
-
 #include "commands/command_entries.h"
 
 namespace morvane {
@@ -47,10 +45,6 @@ const CommandSpec* find_command(std::string_view name) {
     if (command.name == name) return &command;
   }
   return nullptr;
-}
-
-Result<IpcValue> not_available_yet(std::string_view command) {
-  return fail(fmt::format("command {} is not available yet", command));
 }
 
 }  // namespace morvane

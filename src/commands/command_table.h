@@ -30,7 +30,4 @@ std::span<const CommandSpec> command_table();
 // Exact, case-sensitive comparison; null for any other name.
 const CommandSpec* find_command(std::string_view name);
 
-// The answer of a command whose body is not part of this build yet.
-Result<IpcValue> not_available_yet(std::string_view command);
-
 }  // namespace morvane

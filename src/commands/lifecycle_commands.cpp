@@ -2,7 +2,6 @@
 // current-operation slot and spawn the operation, so they answer at once.
 
 #include "commands/command_entries.h"
-#include "commands/command_table.h"
 #include "commands/lifecycle_trigger.h"
 #include "commands/null_or_error.h"
 #include "server/status.h"

@@ -2,7 +2,6 @@
 
 #include "commands/cloud_link.h"
 #include "commands/command_entries.h"
-#include "commands/command_table.h"
 #include "commands/log_tail.h"
 #include "commands/null_or_error.h"
 #include "commands/open_targets.h"

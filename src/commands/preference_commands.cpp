@@ -2,7 +2,6 @@
 // cancelling a sign-in, the telemetry switch.
 
 #include "commands/command_entries.h"
-#include "commands/command_table.h"
 #include "commands/null_or_error.h"
 #include "commands/ui_prefs.h"
 #include "session/sign_in_flags.h"

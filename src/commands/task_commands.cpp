@@ -1,7 +1,6 @@
 // Entries of the commands that run as tasks: each reads its arguments inside its task.
 
 #include "commands/command_entries.h"
-#include "commands/command_table.h"
 #include "dashboard/dashboard_command.h"
 #include "server/mvctl_queries.h"
 #include "server/settings_editor.h"
