@@ -66,12 +66,9 @@ Result<SaveSettingsReply> apply(App& app,
                                 bool restart) {
   DesktopSettings settings = load_settings(app);
   settings.env = std::move(env);
+  // No choice sent keeps the stored one.
+  if (pass_system_proxy) settings.pass_system_proxy = *pass_system_proxy;
   if (auto stored = store_settings(app, settings); !stored) return fail(stored.error());
-  if (pass_system_proxy) {
-    if (auto stored = set_pass_system_proxy(app, *pass_system_proxy); !stored) {
-      return fail(stored.error());
-    }
-  }
 
   // Each value is an argument of its own, never part of a command line: whatever it holds,
   // mvctl receives it as the value of its key.
