@@ -55,7 +55,7 @@ void collect_warnings(const nlohmann::json& data, std::vector<std::string>& warn
   auto it = data.find("warnings");
   if (it == data.end() || !it->is_array()) return;
   for (const auto& element : *it) {
-    if (auto text = json_string_value(element)) warnings.push_back(std::move(*text));
+    if (element.is_string()) warnings.push_back(element.get<std::string>());
   }
 }
 
@@ -103,11 +103,6 @@ Result<std::pair<std::string, std::string>> config_value_text(const ConfigChange
     return std::pair{change.key, std::string(value.get<bool>() ? "true" : "false")};
   if (value.is_number()) return std::pair{change.key, plain_decimal(value.get<double>())};
   return fail("only text, true/false and numbers can be set here");
-}
-
-std::optional<std::string> json_string_value(const nlohmann::json& value) {
-  if (!value.is_string()) return std::nullopt;
-  return value.get<std::string>();
 }
 
 Result<std::vector<EnvVar>> validated_env(const std::vector<EnvVar>& env) {

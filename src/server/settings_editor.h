@@ -39,9 +39,6 @@ inline constexpr const char* kReservedEnvNames[] = {
 // fail with "only text, true/false and numbers can be set here".
 Result<std::pair<std::string, std::string>> config_value_text(const ConfigChange& change);
 
-// The text of a JSON string, none for every other kind.
-std::optional<std::string> json_string_value(const nlohmann::json& value);
-
 // The environment list to store: names trimmed of white characters, entries with an empty
 // name dropped, order and repeats kept, values as sent. Fails with
 // "invalid environment variable name: {}" or
