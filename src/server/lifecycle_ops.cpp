@@ -15,6 +15,7 @@
 #include "server/mvctl_version_cache.h"
 #include "server/status.h"
 #include "telemetry/telemetry.h"
+#include "util/result.h"
 
 namespace morvane {
 namespace {

@@ -2,9 +2,6 @@
 // The lifecycle operations: one task per accepted operation, and the start-up report.
 
 #include <string>
-#include <vector>
-
-#include "util/result.h"
 
 namespace morvane {
 
