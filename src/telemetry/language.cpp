@@ -2,7 +2,6 @@
 
 #include <glib.h>
 
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
