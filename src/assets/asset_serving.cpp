@@ -6,37 +6,12 @@
 #include "assets/csp_policy.h"
 #include "assets/mime_types.h"
 #include "util/text.h"
+#include "util/url_encoding.h"
 
 namespace morvane {
 namespace {
 
 constexpr std::string_view kIndexKey = "/index.html";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XX" becomes its byte; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        bytes.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    bytes.push_back(text[i]);
-  }
-  return utf8_lossy(bytes);
-}
 
 bool ends_with_html(std::string_view key) { return key.ends_with(".html"); }
 
@@ -55,7 +30,7 @@ AssetResponse respond(const EmbeddedPage& page, std::string_view policy, std::st
 
 std::string request_key(std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
-  std::string path = percent_decode(request_path);
+  std::string path = utf8_lossy(percent_decode(request_path));
   if (path.empty()) path = "index.html";
   if (path.starts_with('/')) path.erase(0, 1);
   return "/" + path;
