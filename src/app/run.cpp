@@ -20,12 +20,6 @@ namespace {
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 constexpr int kStartupFailureStatus = 101;
 
-[[noreturn]] void fail_startup(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  std::fflush(stderr);
-  std::_Exit(kStartupFailureStatus);
-}
-
 // The context is built on a thread of its own with a large stack, as the configuration
 // it assembles may be deep; `run` waits for it.
 AppContext build_context_on_thread() {
@@ -51,6 +45,12 @@ AppContext build_context_on_thread() {
 }
 
 }  // namespace
+
+void fail_startup(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(nullptr);
+  std::_Exit(kStartupFailureStatus);
+}
 
 void run(const ShellFactory& make_shell, CommandHandler commands) {
   std::unique_ptr<ShellBuilder> builder = make_shell();

@@ -1,6 +1,8 @@
 #pragma once
 // Start-up: assembles the shell and hands the main thread to its event loop.
 
+#include <string>
+
 #include "app/shell.h"
 
 namespace morvane {
@@ -9,5 +11,9 @@ namespace morvane {
 // handler `commands`, then runs it. Never returns: the event loop ends the process. A
 // start-up failure prints its text on standard error and ends the process with 101.
 [[noreturn]] void run(const ShellFactory& make_shell, CommandHandler commands);
+
+// How start-up fails, in `run` and in the shell's setup step: `text` on standard error,
+// then the process ends with 101.
+[[noreturn]] void fail_startup(const std::string& text);
 
 }  // namespace morvane

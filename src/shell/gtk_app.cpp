@@ -8,14 +8,13 @@
 #include <fmt/format.h>
 
 #include "app/ipc_request.h"
+#include "app/run.h"
 #include "config/app_config.h"
 #include "shell/web_context.h"
 #include "shell/window_icon.h"
 
 namespace morvane {
 namespace {
-
-constexpr int kStartupFailureStatus = 101;
 
 std::string no_window(const std::string& label) {
   return fmt::format("no window with the label `{}`", label);
@@ -232,11 +231,7 @@ void GtkApp::on_close(WebKitWebView*, gpointer data) {
 void GtkApp::run(RunEventHandler on_run_event) {
   on_run_event_ = std::move(on_run_event);
   if (parts_.setup) {
-    if (auto done = parts_.setup(*this); !done) {
-      std::fprintf(stderr, "%s\n", done.error().c_str());
-      std::fflush(nullptr);
-      std::_Exit(kStartupFailureStatus);
-    }
+    if (auto done = parts_.setup(*this); !done) fail_startup(done.error());
   }
   RunEvent ready{RunEvent::Kind::Ready, std::nullopt, false};
   on_run_event_(*this, ready);
