@@ -28,9 +28,6 @@ class SniTray : public TrayBackend {
   ~SniTray() override;
 
   void set_menu(const TrayMenu& menu) override;
-  const std::string& bus_name() const { return bus_name_; }
-  const std::string& object_path() const { return object_path_; }
-  const std::string& menu_path() const { return menu_path_; }
 
  private:
   SniTray() = default;
