@@ -119,11 +119,6 @@ inline constexpr PageSource kEmbeddedPage{kPageOrigin, kMainPageUrl};
 // `npm run dev` in ui/ (port fixed in ui/vite.config.ts).
 inline constexpr PageSource kDevServerPage{"http://localhost:1420", "http://localhost:1420/"};
 
-// Where the shell answers the page's IPC requests. Our bridge is a WebKit script-message
-// handler that only answers the page's own origin, so that origin is the honest value;
-// it grants the page nothing beyond what 'self' already does.
-inline constexpr std::string_view kIpcOrigin = kPageOrigin;
-
 // The configured content security policy. It has no script-src of its own: serving a
 // page adds one with 'self' and the hashes of the page's scripts.
 inline constexpr std::string_view kContentSecurityPolicy =
