@@ -1,11 +1,12 @@
 #include "app/run_events.h"
 
 #include "app/exit_step.h"
+#include "app/main_window.h"
 
 namespace morvane {
 
 void on_window_event(App& app, const std::string& label, WindowEvent& event) {
-  if (event.kind != WindowEvent::Kind::CloseRequested || label != "main") return;
+  if (event.kind != WindowEvent::Kind::CloseRequested || label != kMainWindowLabel) return;
   event.prevent_close = true;
   (void)app.hide_window(label);
 }
