@@ -20,7 +20,7 @@ void start_installed_server(App& app) {
 }  // namespace
 
 Result<void> setup_app(App& app) {
-  auto menu = build_tray_menu(app, default_tray_labels());
+  auto menu = build_tray_menu(app, {});
   if (!menu) return fail(menu.error());
   // The tray shows the application's own window icon; a build without one is broken.
   if (!app.has_default_window_icon()) return fail("bundle icon");
