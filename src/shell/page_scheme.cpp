@@ -27,12 +27,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto asset = std::make_shared<AssetResponse>(serve_embedded_asset(path ? path : "/"));
-  // The stream reads the body in place; the bytes keep the asset alive until it is done.
+  auto* asset = new AssetResponse(serve_embedded_asset(path ? path : "/"));
+  // The stream reads the body in place; the bytes own the asset until it is done.
   GBytes* bytes = g_bytes_new_with_free_func(
       asset->body.data(), asset->body.size(),
-      +[](gpointer owner) { delete static_cast<std::shared_ptr<AssetResponse>*>(owner); },
-      new std::shared_ptr<AssetResponse>(asset));
+      +[](gpointer owner) { delete static_cast<AssetResponse*>(owner); }, asset);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->body.size()));
