@@ -1,7 +1,7 @@
 import { ArrowLeftRight, ExternalLink, Play, RotateCw, Square } from "lucide-react";
 import { useEffect, useState } from "react";
 import { usePrefs } from "../i18n/prefs";
-import { invoke } from "../ipc";
+import { listInstances } from "../migration/plan";
 import type { PanelModel } from "../model";
 import type { InstanceEntry } from "../types";
 import { AddressRow } from "./AddressRow";
@@ -20,10 +20,7 @@ function useUnmigrated(phase: string | undefined): InstanceEntry[] {
   useEffect(() => {
     if (phase !== "not_installed") return;
     let on = true;
-    invoke<InstanceEntry[]>("list_instances").then(
-      (l) => on && setList(Array.isArray(l) ? l : []),
-      () => on && setList([]),
-    );
+    void listInstances().then((l) => on && setList(l));
     return () => {
       on = false;
     };

@@ -4,7 +4,7 @@ import { Button, cx, Spinner } from "../components/ui";
 import { usePrefs } from "../i18n/prefs";
 import { errorText, invoke } from "../ipc";
 import type { InstanceEntry, MigratePlan } from "../types";
-import { instanceStatusText, planLines, preselect } from "./plan";
+import { instanceStatusText, listInstances, planLines, preselect } from "./plan";
 
 export interface MigrationChoice {
   from: string;
@@ -33,10 +33,7 @@ export function MigrationDialog({
 
   useEffect(() => {
     let on = true;
-    invoke<InstanceEntry[]>("list_instances").then(
-      (l) => on && setList(Array.isArray(l) ? l : []),
-      () => on && setList([]),
-    );
+    void listInstances().then((l) => on && setList(l));
     return () => {
       on = false;
     };

@@ -1,6 +1,15 @@
 import type { Texts } from "../i18n/texts";
+import { invoke } from "../ipc";
 import { planBytes } from "../lib/format";
 import type { InstanceEntry, MigratePlan } from "../types";
+
+// mvctl's instances; a reply that is not a list, or a failed call, counts as none.
+export function listInstances(): Promise<InstanceEntry[]> {
+  return invoke<unknown>("list_instances").then(
+    (l) => (Array.isArray(l) ? (l as InstanceEntry[]) : []),
+    () => [],
+  );
+}
 
 // The first instance not migrated yet, else the first one; nothing for an empty list.
 export function preselect(list: InstanceEntry[]): string | null {
