@@ -5,7 +5,7 @@ import { MigrationDialog } from "./migration/MigrationDialog";
 import { SettingsView } from "./settings/SettingsView";
 import { useEvent } from "./hooks/useEvent";
 import { useDownloadProgress, useElapsed, useServerLine } from "./hooks/usePollers";
-import { useStatus } from "./hooks/useStatus";
+import { DOWNLOAD_STEP, HEALTH_STEP, useStatus } from "./hooks/useStatus";
 import { getLanguage, texts, usePrefs } from "./i18n/prefs";
 import { mvctlLanguage } from "./i18n/languages";
 import { invoke } from "./ipc";
@@ -14,12 +14,12 @@ import type { PanelModel } from "./model";
 import { isBusy, type LoginPayload } from "./types";
 
 export function downloadPollerActive(phase: string | undefined, doneSteps: number): boolean {
-  return (phase === "installing" && doneSteps === 3) || phase === "migrating";
+  return (phase === "installing" && doneSteps === DOWNLOAD_STEP) || phase === "migrating";
 }
 
 export function serverLinePollerActive(phase: string | undefined, doneSteps: number): boolean {
   return (
-    (phase === "installing" && doneSteps >= 5) ||
+    (phase === "installing" && doneSteps >= HEALTH_STEP) ||
     phase === "starting" ||
     phase === "restarting" ||
     phase === "upgrading" ||

@@ -1,4 +1,5 @@
 import { Check, Circle, X } from "lucide-react";
+import { DOWNLOAD_STEP, HEALTH_STEP } from "../hooks/useStatus";
 import { usePrefs } from "../i18n/prefs";
 import { LiveRow } from "./LiveRow";
 import { cx, Spinner } from "./ui";
@@ -11,9 +12,6 @@ export function stepState(i: number, doneSteps: number, failedStep: number | nul
   if (i === doneSteps) return "active";
   return "todo";
 }
-
-const DOWNLOAD_STEP = 3;
-const HEALTH_STEP = 5;
 
 export function InstallChecklist({
   doneSteps,

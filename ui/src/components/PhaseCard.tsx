@@ -1,5 +1,6 @@
 import { ArrowLeftRight, ExternalLink, Play, RotateCw, Square } from "lucide-react";
 import { useEffect, useState } from "react";
+import { DOWNLOAD_STEP, HEALTH_STEP } from "../hooks/useStatus";
 import { usePrefs } from "../i18n/prefs";
 import { listInstances } from "../migration/plan";
 import type { PanelModel } from "../model";
@@ -94,11 +95,11 @@ export function PhaseCard({ m }: { m: PanelModel }) {
           fetched={m.fetched}
           downloads={m.downloads}
         />
-        {m.doneSteps === 3 && m.elapsed > SLOW_DOWNLOAD_AFTER_S && (
+        {m.doneSteps === DOWNLOAD_STEP && m.elapsed > SLOW_DOWNLOAD_AFTER_S && (
           <p className="mt-3 text-[12px] text-warn">{t.slowDownloadHint}</p>
         )}
-        {m.doneSteps >= 4 && <p className="mt-3 text-[12px] text-muted-foreground">{t.slowHint}</p>}
-        <LogPanel key="installing" lines={m.opLog} fileTail={m.doneSteps >= 5} defaultOpen />
+        {m.doneSteps > DOWNLOAD_STEP && <p className="mt-3 text-[12px] text-muted-foreground">{t.slowHint}</p>}
+        <LogPanel key="installing" lines={m.opLog} fileTail={m.doneSteps >= HEALTH_STEP} defaultOpen />
       </Card>
     );
   }

@@ -9,6 +9,9 @@ import { useEvent } from "./useEvent";
 export const STATUS_POLL_MS = 2000;
 export const OP_LOG_MAX = 300;
 export const INSTALL_STEPS = 6;
+// The install steps the panel follows closely: the package download and the health check.
+export const DOWNLOAD_STEP = 3;
+export const HEALTH_STEP = 5;
 
 export type Command = (cmd: string, args?: Record<string, unknown>) => Promise<void>;
 
