@@ -13,21 +13,8 @@ function bridgeScript(initial: MockState) {
   const mock = {
     calls: [] as { cmd: string; args: unknown }[],
     replies: initial.replies as Record<string, unknown>,
-    // Commands whose replies are held back until release(cmd) is called.
-    held: new Map<string, (() => void)[]>(),
-    hold(cmd: string) {
-      if (!this.held.has(cmd)) this.held.set(cmd, []);
-    },
-    release(cmd: string) {
-      const waiting = this.held.get(cmd) ?? [];
-      this.held.delete(cmd);
-      for (const go of waiting) go();
-    },
     emit(event: string, payload: unknown) {
       for (const h of [...(listeners.get(event) ?? [])]) h(payload);
-    },
-    listenerCount(event: string) {
-      return listeners.get(event)?.size ?? 0;
     },
     callsOf(cmd: string) {
       return this.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
@@ -35,20 +22,12 @@ function bridgeScript(initial: MockState) {
   };
   (window as unknown as { __mock: typeof mock }).__mock = mock;
 
-  const answer = (cmd: string, args: unknown) =>
-    new Promise((resolve, reject) => {
-      const reply = mock.replies[cmd];
-      const value = typeof reply === "function" ? (reply as (a: unknown) => unknown)(args) : reply;
-      if (value && typeof value === "object" && "error" in value) reject((value as { error: string }).error);
-      else resolve(value === undefined ? null : value);
-    });
-
   const ipc = Object.freeze({
     invoke(cmd: string, args?: unknown) {
       mock.calls.push({ cmd, args: JSON.parse(JSON.stringify(args ?? null)) });
-      const waiting = mock.held.get(cmd);
-      if (waiting) return new Promise((r) => waiting.push(() => r(answer(cmd, args))));
-      return answer(cmd, args);
+      const value = mock.replies[cmd];
+      const refusal = value && typeof value === "object" && "error" in value;
+      return refusal ? Promise.reject((value as { error: string }).error) : Promise.resolve(value ?? null);
     },
     listen(event: string, handler: Handler) {
       if (!listeners.has(event)) listeners.set(event, new Set());

@@ -4,15 +4,7 @@ import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { inject } from "vitest";
 import { launchBrowser, openPanel } from "./browser";
-
-const STATUS = {
-  phase: "stopped",
-  version: "4.2.0",
-  endpoint: null,
-  instance_dir: "/home/u/.local/share/Morvane/instances/desktop",
-  last_error: null,
-  app_version: "0.1.0-beta.2",
-};
+import { callsOf, status } from "./panel-helpers";
 
 let browser: Browser;
 beforeAll(async () => {
@@ -38,11 +30,13 @@ describe("the built page", () => {
   });
 
   it("runs under the launcher's policy and shows the status it gets from the bridge", async () => {
-    const { context, page, policyErrors, response } = await openPanel(browser, { replies: { status: STATUS } });
+    const { context, page, policyErrors, response } = await openPanel(browser, {
+      replies: { status: status("stopped") },
+    });
     expect(response?.headers()["content-security-policy"]).toBe(inject("pagePolicy"));
     expect(inject("pagePolicy")).toMatch(/; script-src 'self' 'sha256-[A-Za-z0-9+\/]{43}='$/);
     await page.getByText("4.2.0").first().waitFor();
-    expect(await page.evaluate(() => (window as any).__mock.callsOf("status").length)).toBeGreaterThan(0);
+    expect((await callsOf(page, "status")).length).toBeGreaterThan(0);
     expect(policyErrors).toEqual([]);
     // The policy really applies: an inline script added to the document does not run.
     const inlineRan = await page.evaluate(async () => {

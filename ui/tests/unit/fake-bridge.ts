@@ -1,9 +1,8 @@
-// A page bridge for jsdom tests: replies by command (a value, a function of the arguments, or
-// a rejection), calls recorded, events emitted by the test, listen resolving on demand.
+// A page bridge for jsdom tests: replies by command (a value or a rejection), calls recorded,
+// events emitted by the test, listen resolving on demand.
 import { act } from "@testing-library/react";
 import type { MorvaneBridge } from "../../src/ipc";
-
-type Reply = unknown | ((args: Record<string, unknown>) => unknown);
+import type { Status } from "../../src/types";
 
 export class Rejection {
   constructor(readonly text: string) {}
@@ -16,11 +15,10 @@ export interface Deferred {
 
 export class FakeBridge implements MorvaneBridge {
   calls: { cmd: string; args: Record<string, unknown> }[] = [];
-  replies: Record<string, Reply> = {};
+  replies: Record<string, unknown> = {};
   // Commands answered only when the test settles them.
   held = new Map<string, Deferred[]>();
   listeners = new Map<string, Set<(p: unknown) => void>>();
-  unlistenCalls = 0;
   // When set, listen() waits until releaseListens().
   holdListens = false;
   private pendingListens: (() => void)[] = [];
@@ -30,8 +28,7 @@ export class FakeBridge implements MorvaneBridge {
     if (this.held.has(cmd)) {
       return new Promise((resolve, reject) => this.held.get(cmd)!.push({ resolve, reject }));
     }
-    const reply = this.replies[cmd];
-    const value = typeof reply === "function" ? (reply as (a: Record<string, unknown>) => unknown)(args) : reply;
+    const value = this.replies[cmd];
     if (value instanceof Rejection) return Promise.reject(value.text);
     return Promise.resolve(value === undefined ? null : value);
   }
@@ -42,7 +39,6 @@ export class FakeBridge implements MorvaneBridge {
       this.listeners.get(event)!.add(handler);
     };
     const unlisten = () => {
-      this.unlistenCalls += 1;
       this.listeners.get(event)?.delete(handler);
     };
     if (!this.holdListens) {
@@ -102,14 +98,7 @@ export function removeBridge(): void {
   delete window.__MORVANE_IPC__;
 }
 
-export const STATUS: {
-  phase: string;
-  version: string | null;
-  endpoint: string | null;
-  instance_dir: string;
-  last_error: string | null;
-  app_version: string;
-} = {
+export const STATUS: Status = {
   phase: "stopped",
   version: "4.2.0",
   endpoint: "http://127.0.0.1:5300",
@@ -118,7 +107,7 @@ export const STATUS: {
   app_version: "0.1.0-beta.2",
 };
 
-export function status(phase: string, extra: Partial<typeof STATUS> = {}) {
+export function status(phase: string, extra: Partial<Status> = {}): Status {
   return { ...STATUS, phase, ...extra };
 }
 
