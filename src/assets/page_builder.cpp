@@ -1,27 +1,21 @@
 #include "assets/page_builder.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <brotli/encode.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+
+#include "util/text.h"
 
 namespace morvane {
 namespace {
 
 bool is_script_file(std::string_view key) { return key.ends_with(".js") || key.ends_with(".mjs"); }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 // Whether the tag's attributes (the text between "<script" and ">") name "src".
 bool has_src_attribute(std::string_view attributes) {
-  const std::string lowered = lower(attributes);
+  const std::string lowered = ascii_lower(attributes);
   const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   for (std::size_t at = lowered.find("src"); at != std::string::npos;
        at = lowered.find("src", at + 1)) {
@@ -64,7 +58,7 @@ std::string script_hash_source(std::string_view content) {
 }
 
 std::vector<std::string> inline_scripts(std::string_view html) {
-  const std::string lowered = lower(html);
+  const std::string lowered = ascii_lower(html);
   std::vector<std::string> scripts;
   std::size_t at = 0;
   while ((at = lowered.find("<script", at)) != std::string::npos) {

@@ -28,16 +28,9 @@ bool valid_env_name(std::string_view name) {
                      [](char c) { return c == '_' || ascii_letter(c) || ascii_digit(c); });
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool reserved_env_name(std::string_view name) {
-  return std::any_of(
-      std::begin(kReservedEnvNames), std::end(kReservedEnvNames),
-      [&](const char* reserved) { return equals_ignoring_ascii_case(name, reserved); });
+  return std::any_of(std::begin(kReservedEnvNames), std::end(kReservedEnvNames),
+                     [&](const char* reserved) { return ascii_iequal(name, reserved); });
 }
 
 Result<void> check_keys(const std::vector<ConfigChange>& changes) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 #include "platform/env.h"
@@ -15,9 +14,7 @@ namespace {
 bool environment_turns_off() {
   auto value = env_var("MORVANE_TELEMETRY");
   if (!value || !is_valid_utf8(*value)) return false;
-  std::string word(trim_white(*value));
-  std::transform(word.begin(), word.end(), word.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string word = ascii_lower(trim_white(*value));
   constexpr std::array<std::string_view, 4> kOff = {"0", "no", "off", "false"};
   return std::find(kOff.begin(), kOff.end(), word) != kOff.end();
 }
