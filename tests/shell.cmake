@@ -53,7 +53,7 @@ endif()
 # compares the launcher with, and the probe that times the first paint and sums memory.
 add_executable(bare_webview ${PROJECT_SOURCE_DIR}/bench/launch/bare_webview.cpp
   ${EMBEDDED_PAGE_SOURCES})
-target_link_libraries(bare_webview PRIVATE morvane_core PkgConfig::GTK)
+target_link_libraries(bare_webview PRIVATE morvane_shell PkgConfig::GTK)
 pkg_check_modules(X11 IMPORTED_TARGET x11)
 if(X11_FOUND)
   add_executable(paint_probe ${PROJECT_SOURCE_DIR}/bench/launch/paint_probe.cpp)
