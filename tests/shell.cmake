@@ -43,7 +43,7 @@ if(NODE_EXECUTABLE AND WEBKIT_WEBDRIVER)
   file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/*.test.mjs)
   foreach(test_file ${E2E_TESTS})
     get_filename_component(test_name ${test_file} NAME_WE)
-    add_test(NAME e2e.${test_name} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${test_file})
+    add_test(NAME e2e.${test_name} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=tap ${test_file})
     set_tests_properties(e2e.${test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT
       "MORVANE_TELEMETRY=off;MORVANE_BINARY_DIR=${PROJECT_BINARY_DIR};WEBKIT_WEBDRIVER=${WEBKIT_WEBDRIVER}")
   endforeach()
