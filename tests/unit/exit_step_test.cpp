@@ -9,39 +9,17 @@
 #include "instance_record.h"
 #include "mvctl/mvctl_slots.h"
 #include "mvctl/streaming_runner.h"
-#include "platform/files.h"
+#include "process_watch.h"
 #include "standin_fixture.h"
-#include "test_files.h"
 
 namespace morvane {
 namespace {
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-bool gone(int pid) {
-  // Killed descendants may wait as zombies for whoever adopted them.
-  auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-  return !stat || stat->find(") Z ") != std::string::npos;
-}
-
-bool eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 500; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
-std::optional<int> wait_for_pid(const std::filesystem::path& file) {
-  std::optional<int> pid;
-  eventually([&] {
-    auto text = read_file(file);
-    if (text && !text->empty()) pid = std::stoi(*text);
-    return pid.has_value();
-  });
-  return pid;
-}
+using testing::eventually;
+using testing::gone;
+using testing::wait_for_pid;
 
 class ExitStep : public ::testing::Test {
  protected:

@@ -4,29 +4,17 @@
 #include <signal.h>
 
 #include <chrono>
-#include <thread>
 
-#include "platform/files.h"
+#include "process_watch.h"
 #include "standin_fixture.h"
 
 namespace morvane {
 namespace {
 
 using nlohmann::json;
-
-bool gone(int pid) {
-  // Killed descendants may wait as zombies for whoever adopted them.
-  auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-  return !stat || stat->find(") Z ") != std::string::npos;
-}
-
-std::optional<int> wait_for_pid(const std::filesystem::path& file) {
-  for (int i = 0; i < 200; ++i) {
-    if (auto text = read_file(file); text && !text->empty()) return std::stoi(*text);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return std::nullopt;
-}
+using testing::eventually;
+using testing::gone;
+using testing::wait_for_pid;
 
 TEST(ProcessTree, KillsTheGroupAndTheDescendantsThatLeftIt) {
   testing::StandinSandbox sandbox;
@@ -51,11 +39,7 @@ TEST(ProcessTree, KillsTheGroupAndTheDescendantsThatLeftIt) {
   ASSERT_TRUE(last);
   EXPECT_EQ(last->kind, SidecarEvent::Kind::Terminated);
   EXPECT_EQ(last->exit_code, std::nullopt);
-  for (int i = 0; i < 100 && !(gone(*a) && gone(*b)); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(gone(*a));
-  EXPECT_TRUE(gone(*b));
+  EXPECT_TRUE(eventually([&] { return gone(*a) && gone(*b); }));
 }
 
 TEST(ProcessTree, AChildThatHasEndedIsLeftAlone) {
