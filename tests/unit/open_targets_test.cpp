@@ -7,6 +7,7 @@
 #include "commands/dispatcher.h"
 #include "panel_sandbox.h"
 #include "recording_http_server.h"
+#include "server/home.h"
 
 namespace morvane {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(OpenInBrowser, RequiresAFinishedInstallThenReportsBeforeOpening) {
   EXPECT_TRUE(opened().empty());
   EXPECT_EQ(telemetry.connections(), 0);
 
-  std::filesystem::remove(root.path() / "morvane" / "instances" / "desktop.install-pending");
+  std::filesystem::remove(install_pending_path(instance_dir()));
   app.recording_opener().fail_with("no browser");
   EXPECT_EQ(call("open_in_browser", {{"source", "tray"}}), fail("no browser"));
   EXPECT_EQ(call("open_in_browser", {{"source", nullptr}}), fail("no browser"));

@@ -25,9 +25,7 @@ class PanelSandbox : public UserSandbox {
   // A deployment record for the desktop instance, as mvctl leaves it.
   void install(std::uint16_t port = 5300) { write_instance_record(instance_dir(), port); }
   // The marker of an install that has not finished.
-  void mark_install_pending() {
-    write_test_file(product_home() / "instances" / "desktop.install-pending", "");
-  }
+  void mark_install_pending() { write_install_pending_marker(instance_dir()); }
 };
 
 }  // namespace morvane::testing

@@ -68,7 +68,7 @@ TEST_F(StatusTest, RunningOperationDecidesThePhaseWhateverTheServerSays) {
 
 TEST_F(StatusTest, InstallPendingMarkerHidesTheRecord) {
   install_desktop(healthy.port());
-  testing::write_test_file(install_pending_path(desktop_dir()), "");
+  testing::write_install_pending_marker(desktop_dir());
   EXPECT_EQ(compute_status(app).phase, "not_installed");
   state().current_op.set("install");
   const Status status = compute_status(app);

@@ -5,6 +5,7 @@
 #include <regex>
 #include <thread>
 
+#include "instance_record.h"
 #include "platform/files.h"
 #include "recording_http_server.h"
 #include "server/home.h"
@@ -16,7 +17,6 @@
 #include "telemetry/telemetry_state.h"
 #include "telemetry/track.h"
 #include "telemetry_sandbox.h"
-#include "test_files.h"
 
 namespace morvane {
 namespace {
@@ -123,10 +123,8 @@ TEST_F(TelemetryDelivery, TrackPostsTheWholeDocument) {
   const std::string home = (root.path() / "home").string();
   // The version is sent also while an install is pending.
   const auto instance = desktop_instance_dir();
-  testing::write_test_file(instance / ".mvctl-managed", "");
-  testing::write_test_file(instance / "deployment.yaml",
-                           "port: 5300\nendpoint: http://127.0.0.1:5300\ncore_version: 2.4.1\n");
-  testing::write_test_file(install_pending_path(instance), "");
+  testing::write_instance_record(instance, 5300, "2.4.1");
+  testing::write_install_pending_marker(instance);
   // The cache is process-wide and keeps its first text: another test may have set it.
   set_mvctl_version("0.9.3");
 
