@@ -10,17 +10,19 @@ namespace morvane {
 namespace {
 
 using AccountSession = testing::DashboardSandbox;
+using testing::file_mode;
 
 TEST_F(AccountSession, StoresTheTokenCompactlyAndPrivately) {
   save_session(app, std::string());
-  EXPECT_EQ(read(session_file()), R"({"token":""})");
-  EXPECT_EQ(mode_of(session_file()), 0600u);
-  EXPECT_EQ(mode_of(session_file().parent_path()), 0700u);
+  EXPECT_EQ(read_file(session_file()), R"({"token":""})");
+  EXPECT_EQ(file_mode(session_file()), 0600u);
+  EXPECT_EQ(file_mode(session_file().parent_path()), 0700u);
   EXPECT_EQ(load_session(app), std::string());
 
   const std::string token = "a\"b\\c\x01\n\xC3\xA9\xE2\x80\xA8/";
   save_session(app, token);
-  EXPECT_EQ(read(session_file()), "{\"token\":\"a\\\"b\\\\c\\u0001\\n\xC3\xA9\xE2\x80\xA8/\"}");
+  EXPECT_EQ(read_file(session_file()),
+            "{\"token\":\"a\\\"b\\\\c\\u0001\\n\xC3\xA9\xE2\x80\xA8/\"}");
   EXPECT_EQ(load_session(app), token);
 }
 
@@ -29,7 +31,7 @@ TEST_F(AccountSession, ReplacesAStaleTemporaryFileAndDeletesOnRequest) {
   write(tmp, "half a file");
   write(session_file(), R"({"token":"old"})");
   save_session(app, std::string("new"));
-  EXPECT_EQ(read(session_file()), R"({"token":"new"})");
+  EXPECT_EQ(read_file(session_file()), R"({"token":"new"})");
   EXPECT_FALSE(std::filesystem::exists(tmp));
 
   save_session(app, std::nullopt);
@@ -59,7 +61,7 @@ TEST_F(AccountSession, ReadsOnlyAnObjectWithAStringToken) {
     SCOPED_TRACE(c.text);
     write(session_file(), c.text);
     EXPECT_EQ(load_session(app), c.token);
-    EXPECT_EQ(read(session_file()), c.text);  // reading never changes the file
+    EXPECT_EQ(read_file(session_file()), c.text);  // reading never changes the file
   }
 }
 

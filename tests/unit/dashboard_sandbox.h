@@ -2,13 +2,11 @@
 // The user sandbox for the dashboard and sign-in tests: telemetry off or posting to a
 // local address; the sign-in flags start cleared.
 
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
+#include "platform/files.h"
 #include "session/sign_in_flags.h"
 #include "test_files.h"
 #include "user_sandbox.h"
@@ -38,15 +36,6 @@ class DashboardSandbox : public UserSandbox {
 
   static void write(const std::filesystem::path& path, const std::string& bytes) {
     write_test_file(path, bytes);
-  }
-  static std::string read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static unsigned mode_of(const std::filesystem::path& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 0777;
   }
 };
 

@@ -1,7 +1,6 @@
 #include "server/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fake_app.h"
@@ -88,11 +87,8 @@ TEST_F(SettingsFile, StoresPrivatelyThroughATemporarySiblingAndLoadsBack) {
   ASSERT_TRUE(store_settings(app, settings));
   EXPECT_EQ(settings_file_path(app), file);
   EXPECT_EQ(load_settings(app), settings);
-  struct stat info {};
-  ASSERT_EQ(stat(file.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  ASSERT_EQ(stat(file.parent_path().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(testing::file_mode(file), 0600u);
+  EXPECT_EQ(testing::file_mode(file.parent_path()), 0700u);
   EXPECT_FALSE(std::filesystem::exists(temporary_sibling(file)));
 }
 

@@ -20,6 +20,7 @@ namespace {
 using testing::AccountScript;
 using testing::FakeAccountServer;
 using testing::FakeApp;
+using testing::file_mode;
 using testing::HttpAnswer;
 
 constexpr const char* kWaiting = R"({"error":null,"phase":"waiting"})";
@@ -41,7 +42,7 @@ class SignIn : public testing::DashboardSandbox {
     }
     return out;
   }
-  std::string key() { return read(key_file()); }
+  std::string key() { return read_file(key_file()).value_or(""); }
 };
 
 TEST_F(SignIn, ACompletedHandOffIsStoredAndExchangedForTheLauncherUrl) {
@@ -50,15 +51,15 @@ TEST_F(SignIn, ACompletedHandOffIsStoredAndExchangedForTheLauncherUrl) {
   EXPECT_EQ(sign_in(app, base + "///", false, kFast), base + "/auth/launcher?code=code-1");
 
   EXPECT_EQ(login_events(app), (std::vector<std::string>{kWaiting, kDone}));
-  EXPECT_EQ(read(session_file()), R"({"token":"new-token"})");
+  EXPECT_EQ(read_file(session_file()), R"({"token":"new-token"})");
   EXPECT_FALSE(sign_in_in_progress);
   ASSERT_EQ(app.recording_opener().calls().size(), 1u);
   EXPECT_EQ(app.recording_opener().calls()[0].target, "https://accounts.example/authorize");
 
   // The key: 64 lower-case hex digits, no line end, private.
   EXPECT_TRUE(std::regex_match(key(), std::regex("[0-9a-f]{64}")));
-  EXPECT_EQ(mode_of(key_file()), 0600u);
-  EXPECT_EQ(mode_of(key_file().parent_path()), 0700u);
+  EXPECT_EQ(file_mode(key_file()), 0600u);
+  EXPECT_EQ(file_mode(key_file().parent_path()), 0700u);
 
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -232,11 +233,11 @@ TEST_F(SignIn, TheStoredSessionIsTriedFirst) {
       // Deleted, then the hand-off in the same call stores the new session.
       EXPECT_EQ(authorizations.size(), 1u);
       EXPECT_EQ(result, base + "/auth/launcher?code=code-1");
-      EXPECT_EQ(read(session_file()), R"({"token":"new-token"})");
+      EXPECT_EQ(read_file(session_file()), R"({"token":"new-token"})");
     } else {
       EXPECT_TRUE(authorizations.empty());
       EXPECT_TRUE(login_events(app).empty());
-      EXPECT_EQ(read(session_file()), R"({"token":"stored"})");
+      EXPECT_EQ(read_file(session_file()), R"({"token":"stored"})");
       EXPECT_EQ(result, c.answer->status == 200 ? base + "/auth/launcher?code=stored-code" : base);
     }
   }
@@ -293,7 +294,7 @@ TEST_F(SignIn, ANewSessionThatIsRefusedStaysStored) {
   FakeAccountServer server(script);
   EXPECT_EQ(sign_in(app, server.endpoint(), false, kFast), server.endpoint());
   EXPECT_EQ(login_events(app), (std::vector<std::string>{kWaiting, kDone}));
-  EXPECT_EQ(read(session_file()), R"({"token":"new-token"})");
+  EXPECT_EQ(read_file(session_file()), R"({"token":"new-token"})");
 }
 
 TEST_F(SignIn, OnlyOneCallOwnsTheHandOff) {
@@ -343,10 +344,10 @@ TEST_F(SignIn, AUsableKeyFileIsKeptAndAnUnusableOneReplaced) {
     auto sent = server.requests().at(0).header_values("X-Morvane-Launcher").at(0);
     if (c.kept) {
       EXPECT_EQ(sent, odd_key);
-      EXPECT_EQ(read(key_file()), c.content);
+      EXPECT_EQ(read_file(key_file()), c.content);
     } else {
       EXPECT_TRUE(std::regex_match(sent, std::regex("[0-9a-f]{64}")));
-      EXPECT_EQ(read(key_file()), sent);
+      EXPECT_EQ(read_file(key_file()), sent);
     }
   }
 }
@@ -363,7 +364,7 @@ TEST_F(SignIn, AServerThatDoesNotAnswerGivesTheBaseUrl) {
   const std::string dead = "http://127.0.0.1:" + std::to_string(testing::dead_loopback_port());
   write(session_file(), R"({"token":"stored"})");
   EXPECT_EQ(sign_in(app, dead, false, kFast), dead);
-  EXPECT_EQ(read(session_file()), R"({"token":"stored"})");
+  EXPECT_EQ(read_file(session_file()), R"({"token":"stored"})");
   EXPECT_EQ(sign_in(app, dead, true, kFast), dead);
   EXPECT_TRUE(app.recording_opener().calls().empty());
   EXPECT_TRUE(login_events(app).empty());

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -146,10 +145,10 @@ TEST_F(TelemetryDelivery, TrackPostsTheWholeDocument) {
   // The first event made the installation's identifier and stored it.
   EXPECT_EQ(load_telemetry_state(app), (TelemetryState{instance_id, false}));
 
-  std::ifstream fixture(std::string(MORVANE_SOURCE_DIR) +
-                        "/tests/fixtures/telemetry/lifecycle_event.json");
+  const auto fixture =
+      read_file(std::string(MORVANE_SOURCE_DIR) + "/tests/fixtures/telemetry/lifecycle_event.json");
   ASSERT_TRUE(fixture);
-  std::string expected((std::istreambuf_iterator<char>(fixture)), {});
+  std::string expected = *fixture;
   while (!expected.empty() && expected.back() == '\n') expected.pop_back();
   expected = std::regex_replace(expected, std::regex("<event_id>"), event_id);
   expected = std::regex_replace(expected, std::regex("<instance_id>"), instance_id);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <set>
 #include <thread>
 
@@ -11,6 +9,7 @@
 #include "telemetry/telemetry_state.h"
 #include "telemetry/uuid_v4.h"
 #include "telemetry_sandbox.h"
+#include "test_files.h"
 #include "util/siphash.h"
 
 namespace morvane {
@@ -19,11 +18,6 @@ namespace {
 using testing::TelemetrySandbox;
 
 constexpr const char* kId = "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9";
-
-void write_text(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 TEST(TelemetryStateFile, RendersFourLinesWithoutFinalLineFeed) {
   struct Case {
@@ -87,15 +81,13 @@ TEST_F(TelemetryStateStore, SaveWritesTheExactBytesPrivatelyThroughATemporarySib
   save_telemetry_state(app, {kId, true});
   EXPECT_EQ(read_file(state_file()), render_telemetry_state({kId, true}));
   EXPECT_FALSE(std::filesystem::exists(temporary_sibling(state_file())));
-  struct stat info {};
-  ASSERT_EQ(stat(state_file().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(testing::file_mode(state_file()), 0600u);
   EXPECT_EQ(load_telemetry_state(app), (TelemetryState{kId, true}));
 }
 
 TEST_F(TelemetryStateStore, LoadGivesTheDefaultOnEveryFailure) {
   EXPECT_EQ(load_telemetry_state(app), TelemetryState{});  // no file
-  write_text(state_file(), "{\"disabled\":1}");
+  testing::write_test_file(state_file(), "{\"disabled\":1}");
   EXPECT_EQ(load_telemetry_state(app), TelemetryState{});
   std::filesystem::remove(state_file());
   std::filesystem::create_directories(state_file());  // unreadable as a file
