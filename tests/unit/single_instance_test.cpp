@@ -31,6 +31,14 @@ class SingleInstanceTest : public ::testing::Test {
     }
     return received_.front();
   }
+  // The address of the guard's socket in the test's directory.
+  sockaddr_un socket_address() const {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    auto path = (dir_ / "app.morvane.desktop.sock").string();
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    return address;
+  }
 
   testing::TempDir temp_;
   std::filesystem::path dir_ = temp_.path();
@@ -71,10 +79,7 @@ TEST_F(SingleInstanceTest, TheLockIsFreeAgainOnceTheFirstHasGone) {
 TEST_F(SingleInstanceTest, AStaleSocketOfACrashedLauncherIsReplaced) {
   // A socket file that nobody listens on any more.
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  auto path = (dir_ / "app.morvane.desktop.sock").string();
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  sockaddr_un address = socket_address();
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   close(fd);
 
@@ -88,10 +93,7 @@ TEST_F(SingleInstanceTest, GarbageOnTheSocketIsIgnored) {
   auto guard = SingleInstanceGuard::acquire(dir_, recorder());
   ASSERT_TRUE(guard.has_value() && *guard);
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  auto path = (dir_ / "app.morvane.desktop.sock").string();
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  sockaddr_un address = socket_address();
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(write(fd, "not json", 8), 8);
   close(fd);
@@ -102,14 +104,9 @@ TEST_F(SingleInstanceTest, GarbageOnTheSocketIsIgnored) {
 }
 
 TEST_F(SingleInstanceTest, TheRuntimeDirectoryIsUsedWhenItIsAbsolute) {
-  const char* saved = getenv("XDG_RUNTIME_DIR");
-  std::optional<std::string> old = saved ? std::optional<std::string>(saved) : std::nullopt;
-  setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  testing::ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", dir_.string());
   auto dir = single_instance_dir();
-  if (old)
-    setenv("XDG_RUNTIME_DIR", old->c_str(), 1);
-  else
-    unsetenv("XDG_RUNTIME_DIR");
   ASSERT_TRUE(dir.has_value()) << dir.error();
   EXPECT_EQ(*dir, dir_);
 }
