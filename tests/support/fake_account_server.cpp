@@ -2,6 +2,12 @@
 
 namespace morvane::testing {
 
+AccountScript AccountScript::no_handoff() {
+  AccountScript script;
+  script.authorize = HttpAnswer{503, ""};
+  return script;
+}
+
 HttpAnswer AccountScript::json_answer(int status, const nlohmann::json& body) {
   return HttpAnswer{status, body.dump()};
 }

@@ -23,6 +23,9 @@ struct AccountScript {
   // Launcher-session replies by bearer token; a token not listed is refused with 401.
   std::map<std::string, HttpAnswer> sessions = {{"new-token", session_accepted("code-1")}};
 
+  // A server that offers no hand-off: the authorize-URL request is refused with 503.
+  static AccountScript no_handoff();
+
   static HttpAnswer handoff_answer(
       std::optional<nlohmann::json> expires_in = 600,
       std::string authorize_url = "https://accounts.example/authorize");

@@ -19,14 +19,7 @@ namespace {
 using testing::AccountScript;
 using testing::FakeAccountServer;
 using testing::FakeWindow;
-using testing::HttpAnswer;
 using testing::RecordingHttpServer;
-
-AccountScript no_handoff() {
-  AccountScript script;
-  script.authorize = HttpAnswer{503, ""};
-  return script;
-}
 
 // Runs before the sandbox, which needs its address.
 struct TelemetryRecorder {
@@ -62,7 +55,7 @@ class DashboardCommand : protected TelemetryRecorder, public testing::DashboardS
   }
   static IpcPayload args(nlohmann::json value) { return IpcPayload{std::move(value), false}; }
 
-  FakeAccountServer server{no_handoff()};
+  FakeAccountServer server{AccountScript::no_handoff()};
 };
 
 TEST_F(DashboardCommand, WithoutAnInstalledServerNothingHappens) {

@@ -16,18 +16,10 @@ namespace {
 using testing::AccountScript;
 using testing::FakeAccountServer;
 using testing::FakeWindow;
-using testing::HttpAnswer;
 
 const PollPacing kFast{std::chrono::milliseconds(20), {}};
 
-class DashboardWindow : public testing::DashboardSandbox {
- protected:
-  static AccountScript no_handoff() {
-    AccountScript script;
-    script.authorize = HttpAnswer{503, ""};
-    return script;
-  }
-};
+using DashboardWindow = testing::DashboardSandbox;
 
 TEST_F(DashboardWindow, OpensAtTheLauncherUrlWithItsFixedShape) {
   FakeAccountServer server;
@@ -57,7 +49,7 @@ TEST_F(DashboardWindow, OpensAtTheLauncherUrlWithItsFixedShape) {
 }
 
 TEST_F(DashboardWindow, OpensAtTheServerAddressWithoutASession) {
-  FakeAccountServer server(no_handoff());
+  FakeAccountServer server(AccountScript::no_handoff());
   open_dashboard_window(app, server.endpoint() + "//", kFast);
   auto window = app.window(kDashboardLabel);
   ASSERT_TRUE(window);
@@ -65,7 +57,7 @@ TEST_F(DashboardWindow, OpensAtTheServerAddressWithoutASession) {
 }
 
 TEST_F(DashboardWindow, AWindowThatAppearedMeanwhileIsOnlyBroughtForward) {
-  FakeAccountServer server(no_handoff());
+  FakeAccountServer server(AccountScript::no_handoff());
   app.add_window(kDashboardLabel, FakeWindow{false, true, false, "http://x/page", std::nullopt});
   open_dashboard_window(app, server.endpoint(), kFast);
   auto window = app.window(kDashboardLabel);
@@ -108,7 +100,7 @@ TEST_F(DashboardWindow, TheResumeOnlyRaisesTheWindowWithoutALauncherUrl) {
     std::string endpoint_path;
   };
   const Case cases[] = {
-      {"no hand-off", no_handoff(), ""},
+      {"no hand-off", AccountScript::no_handoff(), ""},
       {"endpoint with a path of its own", AccountScript{}, "/base/"},
   };
   for (const auto& c : cases) {
