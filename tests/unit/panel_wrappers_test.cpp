@@ -107,8 +107,7 @@ TEST_F(PanelWrappers, SetUiPrefsCommandRebuildsTheRealTrayMenu) {
 
 TEST_F(PanelWrappers, CloudLinkOpensTheSignUpPageAndReportsItsSource) {
   testing::RecordingHttpServer telemetry;
-  env.set("MORVANE_TELEMETRY", std::nullopt);
-  env.set("MORVANE_DESKTOP_TELEMETRY_URL", telemetry.url("/t"));
+  post_telemetry_to(telemetry.url("/t"));
 
   ASSERT_TRUE(open_cloud_link(app, std::nullopt));
   app.recording_opener().fail_with("no browser");
