@@ -18,13 +18,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lifecycle_sandbox.h"
+#include "instance_record.h"
 #include "mvctl/envelope.h"
 #include "mvctl/mvctl_slots.h"
 #include "recording_http_server.h"
 #include "server/home.h"
 #include "server/migrate_slots.h"
 #include "standin_fixture.h"
+#include "test_files.h"
 
 namespace morvane::testing {
 
