@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_app.h"
+#include "instance_record.h"
 #include "platform/process_sidecar.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -26,6 +27,12 @@ class StandinSandbox {
   void script(const nlohmann::json& calls, const std::vector<std::string>& log_env = {});
   // The calls the stand-in logged so far.
   std::vector<nlohmann::json> calls() const;
+  // The desktop instance's directory in the scratch product home.
+  std::filesystem::path instance_dir() const {
+    return root.path() / "home" / "instances" / "desktop";
+  }
+  // Leaves the marker of an install of that instance that has not finished.
+  void mark_install_pending() const { write_install_pending_marker(instance_dir()); }
 
   FakeApp app;
   TempDir root;

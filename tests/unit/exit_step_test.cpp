@@ -30,11 +30,7 @@ class ExitStep : public ::testing::Test {
   }
   ~ExitStep() override { sidecar_child_pid().set(nullptr); }
 
-  std::filesystem::path instance_dir() const {
-    return sandbox.root.path() / "home" / "instances" / "desktop";
-  }
-  void install() { testing::write_instance_record(instance_dir(), 1); }
-  void mark_install_pending() { testing::write_install_pending_marker(instance_dir()); }
+  void install() { testing::write_instance_record(sandbox.instance_dir(), 1); }
   // The first words of each mvctl call the stand-in saw.
   std::vector<std::string> calls() {
     std::vector<std::string> out;
@@ -94,16 +90,16 @@ TEST_F(ExitStep, RunsOnceAndNotAfterASuccessfulQuit) {
 
 TEST_F(ExitStep, StopsAnInstalledServerAndDisablesAutostartWhileTheMarkerExists) {
   install();
-  mark_install_pending();
+  sandbox.mark_install_pending();
   run_exit_step(sandbox.app, limits());
   EXPECT_EQ(calls(), (std::vector<std::string>{"stop", "autostart disable"}));
   const auto argv = sandbox.calls().front()["argv"];
-  EXPECT_EQ(argv, json({"stop", "--dir", instance_dir().string(), "--output", "json"}));
+  EXPECT_EQ(argv, json({"stop", "--dir", sandbox.instance_dir().string(), "--output", "json"}));
 }
 
 TEST_F(ExitStep, AFailedOrTimedOutStopIsReportedOnStandardErrorAndTheStepGoesOn) {
   install();
-  mark_install_pending();
+  sandbox.mark_install_pending();
   sandbox.script(json::array({{{"match", {"stop"}}, {"steps", {{{"sleep_ms", 5000}}}}}}));
   ::testing::internal::CaptureStderr();
   const auto start = Clock::now();
@@ -150,7 +146,7 @@ TEST_F(ExitStep, ALongInstallIsKilledWithItsChildrenThenTheServerIsStopped) {
   const int install_pid = sidecar_child_pid().get()->pid();
   // The install wrote its record and marker before it was cut short.
   install();
-  mark_install_pending();
+  sandbox.mark_install_pending();
 
   const auto start = Clock::now();
   run_exit_step(sandbox.app, limits());

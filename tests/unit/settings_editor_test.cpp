@@ -12,7 +12,6 @@
 #include "platform/files.h"
 #include "recording_http_server.h"
 #include "standin_fixture.h"
-#include "test_files.h"
 
 namespace morvane {
 namespace {
@@ -68,15 +67,12 @@ class SaveSettings : public ::testing::Test {
     sandbox.env.set("HOME", (sandbox.root.path() / "user").string());
   }
 
-  std::filesystem::path instance_dir() const {
-    return sandbox.root.path() / "home" / "instances" / "desktop";
-  }
   std::filesystem::path settings_file() const {
     return sandbox.root.path() / "config" / "app.morvane.desktop" / "settings.json";
   }
   // A record whose port answers the health probe when `healthy`.
   void install(bool healthy) {
-    testing::write_instance_record(instance_dir(),
+    testing::write_instance_record(sandbox.instance_dir(),
                                    healthy ? health.port() : testing::dead_loopback_port());
   }
 
@@ -222,7 +218,7 @@ TEST_F(SaveSettings, FullSaveWithWarningsAndRestart) {
                          {"restart"}}));
   const auto third = sandbox.calls()[2]["argv"];
   EXPECT_EQ(third, json({"sysconfig", "set", "kest.backend", "--dir", "--dir",
-                         instance_dir().string(), "--yes", "--output", "json"}));
+                         sandbox.instance_dir().string(), "--yes", "--output", "json"}));
 
   auto stored = parse_settings(*read_file(settings_file()));
   ASSERT_TRUE(stored);

@@ -10,7 +10,6 @@
 #include "instance_record.h"
 #include "recording_http_server.h"
 #include "standin_fixture.h"
-#include "test_files.h"
 
 namespace morvane {
 namespace {
@@ -39,16 +38,11 @@ class Tray : public ::testing::Test {
   ~Tray() override { app().wait_for_tasks(); }
 
   testing::FakeApp& app() { return sandbox.app; }
-  std::filesystem::path instance_dir() const {
-    return sandbox.root.path() / "home" / "instances" / "desktop";
-  }
   // A record whose port answers the health probe when `healthy`.
   void install(bool healthy) {
-    testing::write_instance_record(instance_dir(),
+    testing::write_instance_record(sandbox.instance_dir(),
                                    healthy ? health.port() : testing::dead_loopback_port());
   }
-
-  void mark_install_pending() { testing::write_install_pending_marker(instance_dir()); }
 
   bool main_in_front() {
     auto main = app().window("main");
@@ -151,7 +145,7 @@ TEST_F(Tray, QuitWithoutAnInstallEndsAtOnce) {
 
 TEST_F(Tray, QuitWhileAnotherOperationRunsEndsAtOnceLeavingTheExitStepToStopTheServer) {
   install(true);
-  mark_install_pending();  // the record reader of quit does not look at the marker
+  sandbox.mark_install_pending();  // the record reader of quit does not look at the marker
   app().state().current_op.set("upgrade");
   on_tray_menu_event(app(), "quit");
   EXPECT_EQ(app().exit_requests(), std::vector<int>{0});
@@ -209,7 +203,7 @@ TEST_F(Tray, SetupStartsAnInstalledServerThatDoesNotAnswer) {
     std::filesystem::remove_all(sandbox.root.path() / "home");
     std::filesystem::remove(sandbox.log_path);
     if (c.installed) install(c.healthy);
-    if (c.pending) mark_install_pending();
+    if (c.pending) sandbox.mark_install_pending();
     testing::FakeApp fresh;
     fresh.set_sidecar(&sandbox.service);
     ASSERT_TRUE(setup_app(fresh)) << c.name;
