@@ -9,11 +9,7 @@ import {stat} from 'node:fs/promises';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {Desktop, freePort, Session, until} from './harness.mjs';
-
-const binaryDir =
-    process.env.MORVANE_BINARY_DIR ?? path.resolve(import.meta.dirname, '../../build');
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import {Desktop, freePort, mvctlBinary, Session, sleep, until} from './harness.mjs';
 
 let desktop;
 let session;
@@ -24,10 +20,10 @@ let dashboardHandle;
 // An installed and running server, as mvctl leaves it.
 async function startServer() {
   const port = await freePort();
-  const dir = path.join(desktop.product, 'instances', 'desktop');
+  const dir = desktop.instanceDir;
   const mvctl = (...args) => {
     const run = spawnSync(
-        path.join(binaryDir, 'mvctl'), [...args, '--dir', dir, '--output', 'json'],
+        mvctlBinary, [...args, '--dir', dir, '--output', 'json'],
         {env: desktop.env({MVCTL_STANDIN_STEP_MS: '0'}), encoding: 'utf8'});
     assert.equal(run.status, 0, `mvctl ${args[0]}: ${run.stdout}${run.stderr}`);
   };

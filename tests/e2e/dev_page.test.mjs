@@ -6,12 +6,11 @@
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import net from "node:net";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
 import {
-  Desktop, devPageLauncherBinary, holdFixedPorts, releaseFixedPorts, Session, track, until,
+  accepts, Desktop, devPageLauncherBinary, holdFixedPorts, releaseFixedPorts, Session, track, until,
 } from "./harness.mjs";
 
 const devServer = "http://localhost:1420";
@@ -27,14 +26,7 @@ let session;
 // Whether anything accepts connections on the development server's address.
 function answers(url) {
   const { hostname, port } = new URL(url);
-  return new Promise((resolve) => {
-    const socket = net.connect({ host: hostname, port: Number(port) });
-    socket.once("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once("error", () => resolve(false));
-  });
+  return accepts(hostname, Number(port));
 }
 
 function startDevServer() {

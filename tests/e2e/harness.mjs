@@ -16,9 +16,11 @@ export const e2eLauncherBinary = path.join(binaryDir, "morvane-desktop-e2e");
 // The launcher as a development build makes it: its page comes from ui/'s development server.
 export const devPageLauncherBinary = path.join(binaryDir, "morvane-desktop-devpage");
 export const trayHostBinary = path.join(binaryDir, "tray_host");
+// The mvctl stand-in beside the launcher.
+export const mvctlBinary = path.join(binaryDir, "mvctl");
 const webdriverBinary = process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Reads the first line a child writes to one of its pipes.
 function firstLine(stream, what, timeoutMs = 20000) {
@@ -46,6 +48,18 @@ export async function until(what, probe, timeoutMs = 30000) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await sleep(100);
   }
+}
+
+// Whether something accepts connections at host:port.
+export function accepts(host, port) {
+  return new Promise((resolve) => {
+    const socket = net.connect({ host, port });
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
+  });
 }
 
 export function freePort() {
@@ -140,6 +154,11 @@ export class Desktop {
       ["http", "https", "mailto"].map((s) => `x-scheme-handler/${s}=morvane-e2e-browser.desktop\n`).join(""));
   }
 
+  // The desktop instance's directory in the product home, where mvctl installs it.
+  get instanceDir() {
+    return path.join(this.product, "instances", "desktop");
+  }
+
   // The addresses the desktop's browser was asked to open, in order.
   async browserVisits() {
     const text = await readFile(this.browserRecord, "utf8").catch(() => "");
@@ -185,14 +204,13 @@ export class Desktop {
 
   // Stops the stand-in's server of the desktop instance, should a test have left it running.
   stopInstalledServer() {
-    spawnSync(path.join(binaryDir, "mvctl"),
-      ["stop", "--dir", path.join(this.product, "instances", "desktop"), "--output", "json"],
+    spawnSync(mvctlBinary, ["stop", "--dir", this.instanceDir, "--output", "json"],
       { env: this.env(), timeout: 20000 });
   }
 
   async stop() {
     // A test that ended early may have left the instance's server running.
-    if (existsSync(path.join(this.product, "instances", "desktop", "deployment.yaml"))) {
+    if (existsSync(path.join(this.instanceDir, "deployment.yaml"))) {
       this.stopInstalledServer();
     }
     kill(this.dbus);
@@ -277,19 +295,9 @@ export class Session {
       cmd, args === undefined ? null : args);
   }
 
-  async waitFor(expression, timeoutMs = 20000) {
-    const deadline = Date.now() + timeoutMs;
-    for (;;) {
-      let value;
-      try {
-        value = await this.execute(`return (${expression});`);
-      } catch {
-        value = false;
-      }
-      if (value) return value;
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${expression}`);
-      await sleep(100);
-    }
+  waitFor(expression, timeoutMs = 20000) {
+    return until(expression, () => this.execute(`return (${expression});`).catch(() => false),
+      timeoutMs);
   }
 
   // The first element the XPath finds, once there is one; a WebDriver element reference.

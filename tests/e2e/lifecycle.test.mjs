@@ -7,7 +7,7 @@ import { readdir, readFile, rm } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { Desktop, e2eLauncherBinary, launcherBinary, Session } from "./harness.mjs";
+import { Desktop, e2eLauncherBinary, launcherBinary, Session, until } from "./harness.mjs";
 
 let desktop;
 
@@ -20,19 +20,16 @@ after(async () => {
 });
 
 // Waits until WebKit has written the key into the launcher's local-storage files.
-async function waitForStoredKey(key) {
+function waitForStoredKey(key) {
   const dir = path.join(desktop.data, "app.morvane.desktop", "webview", "localstorage");
   const patterns = [Buffer.from(key, "utf8"), Buffer.from(key, "utf16le")];
-  const deadline = Date.now() + 20000;
-  for (;;) {
-    const names = await readdir(dir).catch(() => []);
-    for (const name of names) {
+  return until(`local storage to write ${key}`, async () => {
+    for (const name of await readdir(dir).catch(() => [])) {
       const bytes = await readFile(path.join(dir, name)).catch(() => Buffer.alloc(0));
-      if (patterns.some((pattern) => bytes.includes(pattern))) return;
+      if (patterns.some((pattern) => bytes.includes(pattern))) return true;
     }
-    if (Date.now() > deadline) throw new Error(`local storage never wrote ${key}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+    return false;
+  }, 20000);
 }
 
 async function mainWindow(session) {
@@ -41,15 +38,9 @@ async function mainWindow(session) {
   return reply.ok;
 }
 
-async function waitForWindow(session, visible) {
-  const deadline = Date.now() + 10000;
-  for (;;) {
-    const state = await mainWindow(session);
-    if (state.visible === visible) return state;
-    if (Date.now() > deadline) throw new Error(`main window never became visible=${visible}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
+const waitForWindow = (session, visible) =>
+  until(`main window visible=${visible}`, async () => (await mainWindow(session)).visible === visible,
+    10000);
 
 test("closing the main window hides it; a second launch shows it and ends with 0", async () => {
   const session = await Session.start(desktop, { binary: e2eLauncherBinary });

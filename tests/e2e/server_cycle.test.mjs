@@ -3,10 +3,11 @@
 // beside the launcher, whose local server answers the health probe.
 
 import assert from "node:assert/strict";
-import net from "node:net";
 import { after, before, test } from "node:test";
 
-import { Desktop, e2eLauncherBinary, holdFixedPorts, releaseFixedPorts, Session } from "./harness.mjs";
+import {
+  accepts, Desktop, e2eLauncherBinary, holdFixedPorts, releaseFixedPorts, Session, until,
+} from "./harness.mjs";
 
 const standinEnv = { MVCTL_STANDIN_STEP_MS: "5", GSETTINGS_BACKEND: "memory" };
 
@@ -14,14 +15,7 @@ let desktop;
 let session;
 let portsLock;
 
-// Whether something accepts connections on 127.0.0.1 at the port.
-function listening(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect({ host: "127.0.0.1", port });
-    socket.once("connect", () => { socket.destroy(); resolve(true); });
-    socket.once("error", () => resolve(false));
-  });
-}
+const listening = (port) => accepts("127.0.0.1", port);
 
 before(async () => {
   portsLock = await holdFixedPorts();
@@ -105,11 +99,8 @@ test("install, stop, start, restart, upgrade and quit", async () => {
 
   // Quit from the tray: the server stops and the launcher ends.
   await session.invoke("e2e_trigger", { operation: "quit", source: "tray" }).catch(() => {});
-  const deadline = Date.now() + 30000;
-  while (await listening(port) || (await launcherAnswers())) {
-    assert.ok(Date.now() < deadline, "the server or the launcher is still there after quit");
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  await until("the server and the launcher to end after quit",
+    async () => !(await listening(port)) && !(await launcherAnswers()), 30000);
 });
 
 // Whether the launcher's page still runs a script for WebDriver.

@@ -72,6 +72,12 @@ async function healthy(port) {
   }
 }
 
+// The port of the installed server, from its deployment record.
+async function installedPort() {
+  const record = await readFile(path.join(desktop.instanceDir, "deployment.yaml"), "utf8");
+  return Number(/^port: (\d+)$/m.exec(record)[1]);
+}
+
 async function loggedCalls() {
   const text = await readFile(callLog, "utf8").catch(() => "");
   return text.split("\n").filter(Boolean).map((line) => JSON.parse(line).argv);
@@ -121,8 +127,7 @@ test("quitting from the tray stops the installed server through mvctl", async ()
     assert.deepEqual(await session.invoke("install"), { ok: null });
     await until("a running server", async () => (await session.invoke("status")).ok?.phase === "running",
       60000);
-    const record = await readFile(path.join(desktop.product, "instances", "desktop", "deployment.yaml"), "utf8");
-    port = Number(/^port: (\d+)$/m.exec(record)[1]);
+    port = await installedPort();
     assert.ok(await healthy(port));
 
     // A page in the dashboard window has no way to the launcher's commands.
@@ -166,8 +171,7 @@ test("quitting while an operation runs ends at once; the exit step ends mvctl an
       // The installed server, stopped by the last test, is started by the launcher itself.
       await until("the auto-started server", async () => (await session.invoke("status")).ok?.phase === "running",
         60000);
-      const record = await readFile(path.join(desktop.product, "instances", "desktop", "deployment.yaml"), "utf8");
-      const port = Number(/^port: (\d+)$/m.exec(record)[1]);
+      const port = await installedPort();
       assert.deepEqual(await session.invoke("upgrade"), { ok: null });
       await until("mvctl upgrade to run", async () => (await loggedCalls()).slice(before).some((a) => a[0] === "upgrade"));
 
