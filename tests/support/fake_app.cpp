@@ -28,14 +28,12 @@ FakeApp::~FakeApp() { wait_for_tasks(); }
 void FakeApp::emit(const std::string& event, const nlohmann::ordered_json& payload) {
   std::lock_guard lock(mutex_);
   events_.push_back({"*", event, payload, payload.dump()});
-  changed_.notify_all();
 }
 
 Result<void> FakeApp::emit_to(const std::string& label, const std::string& event,
                               const nlohmann::ordered_json& payload) {
   std::lock_guard lock(mutex_);
   events_.push_back({label, event, payload, payload.dump()});
-  changed_.notify_all();
   return {};
 }
 
@@ -103,7 +101,6 @@ Result<void> FakeApp::set_tray_menu(const std::string& id, const TrayMenu& menu)
 void FakeApp::request_exit(int code) {
   std::lock_guard lock(mutex_);
   exits_.push_back(code);
-  changed_.notify_all();
 }
 
 void FakeApp::spawn(std::function<void()> task) {

@@ -2,7 +2,6 @@
 // An application handle for core tests: records what the core asks of the shell.
 // Tasks run on real threads; wait_for_tasks() joins them all.
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -98,7 +97,6 @@ class FakeApp : public App {
  private:
   AppState state_;
   std::mutex mutex_;
-  std::condition_variable changed_;
   std::map<std::string, FakeWindow> windows_;
   std::map<std::string, TrayIconDesc> trays_;
   std::vector<EmittedEvent> events_;

@@ -26,16 +26,7 @@ std::string trim(std::string text) {
   return text;
 }
 
-}  // namespace
-
-std::vector<std::string> RecordedRequest::header_values(const std::string& name) const {
-  std::vector<std::string> values;
-  for (const auto& [key, value] : headers) {
-    if (same_name(key, name)) values.push_back(value);
-  }
-  return values;
-}
-
+// The parts of a request as LoopbackHttpServer recorded it.
 RecordedRequest parse_recorded_request(const std::string& raw) {
   RecordedRequest request;
   const size_t head_end = raw.find("\r\n\r\n");
@@ -53,6 +44,16 @@ RecordedRequest parse_recorded_request(const std::string& raw) {
   }
   request.body = raw.substr(head_end + 4);
   return request;
+}
+
+}  // namespace
+
+std::vector<std::string> RecordedRequest::header_values(const std::string& name) const {
+  std::vector<std::string> values;
+  for (const auto& [key, value] : headers) {
+    if (same_name(key, name)) values.push_back(value);
+  }
+  return values;
 }
 
 RecordingHttpServer::RecordingHttpServer(Options options)

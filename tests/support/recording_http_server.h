@@ -24,9 +24,6 @@ struct RecordedRequest {
   std::vector<std::string> header_values(const std::string& name) const;
 };
 
-// The parts of a request as LoopbackHttpServer recorded it.
-RecordedRequest parse_recorded_request(const std::string& raw);
-
 // One scripted answer.
 struct HttpAnswer {
   int status = 200;
