@@ -68,6 +68,12 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(han
   thread_ = std::thread([this] { serve(); });
 }
 
+int dead_loopback_port() {
+  uint16_t port = 0;
+  close(bind_loopback(port));
+  return port;
+}
+
 LoopbackHttpServer::Handler LoopbackHttpServer::raw(std::string bytes) {
   return [bytes](const std::string&) { return std::optional<std::string>(bytes); };
 }

@@ -46,4 +46,7 @@ class LoopbackHttpServer {
   std::thread thread_;
 };
 
+// A loopback port on which nothing listens: connections to it are refused.
+int dead_loopback_port();
+
 }  // namespace morvane::testing

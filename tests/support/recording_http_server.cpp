@@ -1,13 +1,7 @@
 #include "recording_http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <stdexcept>
 
 namespace morvane::testing {
 namespace {
@@ -92,22 +86,6 @@ std::optional<std::string> RecordingHttpServer::answer(const std::string& raw) {
   answer += "Content-Length: " + std::to_string(scripted.body.size()) +
             "\r\nConnection: close\r\n\r\n" + scripted.body;
   return answer;
-}
-
-int dead_loopback_port() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(fd);
-    throw std::runtime_error("bind failed");
-  }
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 }  // namespace morvane::testing

@@ -63,7 +63,4 @@ class RecordingHttpServer {
   LoopbackHttpServer server_;  // last: its thread uses the members above
 };
 
-// A loopback port on which nothing listens: connections to it are refused.
-int dead_loopback_port();
-
 }  // namespace morvane::testing
