@@ -21,6 +21,13 @@ Result<void> RecordingOpener::record(const std::string& kind, const std::string&
   return {};
 }
 
+std::vector<std::string> menu_entries(const TrayMenu& menu) {
+  std::vector<std::string> out;
+  for (const auto& entry : menu)
+    out.push_back(entry.separator ? "---" : entry.id + "=" + entry.text);
+  return out;
+}
+
 FakeApp::FakeApp() = default;
 
 FakeApp::~FakeApp() { wait_for_tasks(); }

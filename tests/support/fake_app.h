@@ -35,6 +35,9 @@ class RecordingOpener : public Opener {
   std::optional<std::string> failure_;
 };
 
+// A tray menu as "id=text" per item and "---" per separator, in order.
+std::vector<std::string> menu_entries(const TrayMenu& menu);
+
 struct EmittedEvent {
   std::string target;  // "*" for every webview, else the window label
   std::string event;

@@ -16,14 +16,7 @@ namespace {
 
 using nlohmann::json;
 using testing::FakeWindow;
-
-// Item ids and texts, "---" for separators.
-std::vector<std::string> entries(const TrayMenu& menu) {
-  std::vector<std::string> out;
-  for (const auto& entry : menu)
-    out.push_back(entry.separator ? "---" : entry.id + "=" + entry.text);
-  return out;
-}
+using testing::menu_entries;
 
 class Tray : public ::testing::Test {
  protected:
@@ -169,8 +162,8 @@ TEST_F(Tray, SetupCreatesTheTrayAndReportsTheLaunch) {
   ASSERT_TRUE(tray);
   EXPECT_EQ(tray->tooltip, "Morvane");
   EXPECT_FALSE(tray->menu_on_left_click);
-  EXPECT_EQ(entries(tray->menu), entries(*build_tray_menu(app(), {})));
-  EXPECT_EQ(entries(tray->menu).front(), "panel=Open control panel");
+  EXPECT_EQ(menu_entries(tray->menu), menu_entries(*build_tray_menu(app(), {})));
+  EXPECT_EQ(menu_entries(tray->menu).front(), "panel=Open control panel");
   tray->on_menu("panel");
   EXPECT_TRUE(main_in_front());
   app().add_window("main", FakeWindow{false, false, false, "", std::nullopt});
@@ -223,8 +216,8 @@ TEST_F(Tray, SetUiPrefsRebuildsTheMenuOnTheTray) {
       {json{{"trayLabels", {{"quit", ""}, {"panel", "面板"}}}, {"mvctlLanguage", "zh"}}},
       [&](Result<IpcValue> r) { reply = std::move(r); }));
   ASSERT_TRUE(reply && *reply);
-  EXPECT_EQ(entries(app().tray("main")->menu),
-            entries(*build_tray_menu(app(), {{"quit", ""}, {"panel", "面板"}})));
+  EXPECT_EQ(menu_entries(app().tray("main")->menu),
+            menu_entries(*build_tray_menu(app(), {{"quit", ""}, {"panel", "面板"}})));
   EXPECT_EQ(app().tray("main")->menu.front().text, "面板");
   EXPECT_EQ(app().tray("main")->menu.back().text, "");
 }

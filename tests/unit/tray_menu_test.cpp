@@ -7,22 +7,15 @@
 namespace morvane {
 namespace {
 
+using testing::menu_entries;
 using testing::PanelSandbox;
 
 class TrayMenu : public PanelSandbox {};
 
-// Texts (or "---" for separators) in menu order.
-std::vector<std::string> texts(const morvane::TrayMenu& menu) {
-  std::vector<std::string> out;
-  for (const auto& entry : menu)
-    out.push_back(entry.separator ? "---" : entry.id + "=" + entry.text);
-  return out;
-}
-
 TEST_F(TrayMenu, TenEntriesInOrderWithEnglishDefaults) {
   auto menu = build_tray_menu(app, {});
   ASSERT_TRUE(menu);
-  EXPECT_EQ(texts(*menu),
+  EXPECT_EQ(menu_entries(*menu),
             (std::vector<std::string>{"panel=Open control panel", "dashboard=Open Morvane", "---",
                                       "start=Start", "stop=Stop", "settings=Settings", "---",
                                       "cloud=Need 24/7 uptime? Try Morvane Cloud", "---",
@@ -55,10 +48,10 @@ TEST_F(TrayMenu, ChineseDefaultsWhenAnyLanguageVariableSaysSo) {
 TEST_F(TrayMenu, OverridesWinEvenWhenEmptyAndUnknownKeysAreIgnored) {
   auto menu = build_tray_menu(app, {{"quit", ""}, {"start", "Go"}, {"bogus", "x"}, {"", "y"}});
   ASSERT_TRUE(menu);
-  EXPECT_EQ(texts(*menu), (std::vector<std::string>{
-                              "panel=Open control panel", "dashboard=Open Morvane", "---",
-                              "start=Go", "stop=Stop", "settings=Settings", "---",
-                              "cloud=Need 24/7 uptime? Try Morvane Cloud", "---", "quit="}));
+  EXPECT_EQ(menu_entries(*menu), (std::vector<std::string>{
+                                     "panel=Open control panel", "dashboard=Open Morvane", "---",
+                                     "start=Go", "stop=Stop", "settings=Settings", "---",
+                                     "cloud=Need 24/7 uptime? Try Morvane Cloud", "---", "quit="}));
 }
 
 TEST(TrayLabel, OverrideThenDefaultThenEmpty) {
