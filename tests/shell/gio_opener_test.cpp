@@ -58,22 +58,25 @@ class GioOpenerTest : public ::testing::Test {
     g_object_unref(launcher);
     EXPECT_NE(child, nullptr);
     if (child == nullptr) return "";
-    std::string out;
-    bool done = false;
+    struct Output {
+      std::string text;
+      bool done = false;
+    } output;
     g_subprocess_communicate_utf8_async(
         child, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* pair = static_cast<std::pair<std::string*, bool*>*>(data);
+          auto* out = static_cast<Output*>(data);
           char* text = nullptr;
           g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &text, nullptr,
                                                nullptr);
-          if (text) *pair->first = text;
+          if (text) out->text = text;
           g_free(text);
-          *pair->second = true;
+          out->done = true;
         },
-        new std::pair<std::string*, bool*>(&out, &done));
-    pump_until([&] { return done; });
+        &output);
+    pump_until([&] { return output.done; });
     g_object_unref(child);
+    std::string out = std::move(output.text);
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
