@@ -45,7 +45,7 @@ TEST_F(InstancePaths, SamePathResolvesExistingPathsAndComparesOthersByComponent)
 
 TEST_F(InstancePaths, MigrationSourcesAreInstalledOtherInstances) {
   const fs::path other = root.path() / "other";
-  write_record(other, 6000);
+  testing::write_instance_record(other, 6000);
   const fs::path bare = root.path() / "bare";  // no deployment.yaml
   fs::create_directories(bare);
   const fs::path yaml_dir = root.path() / "yamldir";  // deployment.yaml is a directory
@@ -54,7 +54,7 @@ TEST_F(InstancePaths, MigrationSourcesAreInstalledOtherInstances) {
   fs::create_directories(linked);
   fs::create_symlink(other / "deployment.yaml", linked / "deployment.yaml");
   install_desktop(5300);
-  fs::create_directory_symlink(desktop_dir(), root.path() / "desktop-link");
+  fs::create_directory_symlink(instance_dir(), root.path() / "desktop-link");
 
   const struct {
     json instance;
@@ -70,15 +70,15 @@ TEST_F(InstancePaths, MigrationSourcesAreInstalledOtherInstances) {
       {{{"dir", bare.string()}}, false},
       {{{"dir", yaml_dir.string()}}, false},
       {{{"dir", linked.string()}}, true},
-      {{{"dir", desktop_dir().string()}}, false},
-      {{{"dir", desktop_dir().string() + "/"}}, false},
+      {{{"dir", instance_dir().string()}}, false},
+      {{{"dir", instance_dir().string() + "/"}}, false},
       {{{"dir", (root.path() / "desktop-link").string()}}, false},
-      {{{"dir", (desktop_dir() / ".." / "desktop").string()}}, false},
+      {{{"dir", (instance_dir() / ".." / "desktop").string()}}, false},
       {json::array({other.string()}), false},
       {json(other.string()), false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(filter_migration_source(c.instance, desktop_dir()), c.kept) << c.instance.dump();
+    EXPECT_EQ(filter_migration_source(c.instance, instance_dir()), c.kept) << c.instance.dump();
   }
 }
 

@@ -36,7 +36,7 @@ TEST_F(StatusTest, NotInstalledAndIdle) {
   EXPECT_EQ(status.phase, "not_installed");
   EXPECT_EQ(status.version, std::nullopt);
   EXPECT_EQ(status.endpoint, std::nullopt);
-  EXPECT_EQ(status.instance_dir, (home() / "instances" / "desktop").string());
+  EXPECT_EQ(status.instance_dir, (product_home() / "instances" / "desktop").string());
   EXPECT_EQ(status.last_error, "earlier failure");
   EXPECT_EQ(status.app_version, "0.1.0-beta.2");
 }
@@ -68,7 +68,7 @@ TEST_F(StatusTest, RunningOperationDecidesThePhaseWhateverTheServerSays) {
 
 TEST_F(StatusTest, InstallPendingMarkerHidesTheRecord) {
   install_desktop(healthy.port());
-  testing::write_install_pending_marker(desktop_dir());
+  testing::write_install_pending_marker(instance_dir());
   EXPECT_EQ(compute_status(app).phase, "not_installed");
   state().current_op.set("install");
   const Status status = compute_status(app);

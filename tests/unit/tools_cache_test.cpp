@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 class ToolsCache : public testing::LifecycleSandbox {
  protected:
-  fs::path cache() const { return home() / "tools" / "cache"; }
+  fs::path cache() const { return product_home() / "tools" / "cache"; }
   static void write_bytes(const fs::path& path, size_t size) {
     testing::write_test_file(path, std::string(size, 'x'));
   }
