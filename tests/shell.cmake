@@ -2,10 +2,6 @@
 # server and (where it needs one) a session bus of its own. End-to-end tests: the real
 # launcher under Xvfb, driven through WebKitWebDriver by tests/e2e/*.test.mjs.
 
-if(NOT TARGET morvane_shell)
-  return()
-endif()
-
 # Small programs the shell tests start as real child processes.
 add_executable(opener_probe shell/probes/opener_probe.cpp)
 target_link_libraries(opener_probe PRIVATE morvane_core)
