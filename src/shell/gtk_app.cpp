@@ -82,10 +82,14 @@ void GtkApp::open_main_window() {
       WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
       bridge_->content_manager(), "is-controlled-by-automation", automation_requested(), nullptr));
   main_view_ = view;
-  WebWindow* window =
-      add_window(std::string(config.label), view, std::string(config.title), config.width,
-                 config.height, config.min_width, config.min_height, config.center);
-  window->main = true;
+  // The control panel keeps to its page's origin and opens no new windows.
+  WindowPolicy policy{[origin = std::string(parts_.page.origin)](const std::string& uri) {
+                        return is_page_uri(uri, origin);
+                      },
+                      false};
+  WebWindow* window = add_window(std::string(config.label), view, std::string(config.title),
+                                 config.width, config.height, config.min_width, config.min_height,
+                                 config.center, std::move(policy));
   bridge_->attach(view, window->label);
   webkit_web_view_load_uri(view, std::string(parts_.page.url).c_str());
   gtk_widget_show_all(GTK_WIDGET(window->window));
@@ -94,7 +98,8 @@ void GtkApp::open_main_window() {
 
 GtkApp::WebWindow* GtkApp::add_window(const std::string& label, WebKitWebView* view,
                                       const std::string& title, int width, int height,
-                                      int min_width, int min_height, bool center) {
+                                      int min_width, int min_height, bool center,
+                                      WindowPolicy policy) {
   auto owned = std::make_unique<WebWindow>();
   WebWindow* window = owned.get();
   window->app = this;
@@ -116,8 +121,7 @@ GtkApp::WebWindow* GtkApp::add_window(const std::string& label, WebKitWebView* v
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window);
   g_signal_connect(window->window, "focus-in-event", G_CALLBACK(on_focus), window);
   g_signal_connect(window->window, "focus-out-event", G_CALLBACK(on_focus), window);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), window);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), window);
+  apply_window_policy(view, std::move(policy));
   g_signal_connect(view, "close", G_CALLBACK(on_close), window);
 
   windows_[label] = std::move(owned);
@@ -160,11 +164,6 @@ void GtkApp::window_destroyed(WebWindow* window) {
   if (windows_.empty()) exit_requested(std::nullopt);
 }
 
-void GtkApp::open_in_place(WebWindow& window, const std::string& uri) {
-  if (uri.empty() || uri == "about:blank") return;
-  webkit_web_view_load_uri(window.view, uri.c_str());
-}
-
 gboolean GtkApp::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
   WindowEvent event{WindowEvent::Kind::CloseRequested, false};
@@ -183,41 +182,6 @@ gboolean GtkApp::on_focus(GtkWidget*, GdkEvent* event, gpointer data) {
       event->focus_change.in ? WindowEvent::Kind::Focused : WindowEvent::Kind::Unfocused, false};
   window->app->window_event(*window, focus);
   return FALSE;
-}
-
-gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                  WebKitPolicyDecisionType type, gpointer data) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* window = static_cast<WebWindow*>(data);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // A link with target "_blank": the main window opens nothing; other windows load it
-    // in place.
-    webkit_policy_decision_ignore(decision);
-    if (!window->main) window->app->open_in_place(*window, uri);
-    return TRUE;
-  }
-  bool allow = window->main            ? is_page_uri(uri, window->app->parts_.page.origin)
-               : window->on_navigation ? window->on_navigation(uri) == NavigationVerdict::Allow
-                                       : true;
-  if (allow) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
-  }
-  return TRUE;
-}
-
-// window.open reaches here without a policy decision.
-GtkWidget* GtkApp::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  auto* window = static_cast<WebWindow*>(data);
-  if (!window->main) {
-    window->app->open_in_place(
-        *window, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-  }
-  return nullptr;
 }
 
 // The page called window.close(): the same as the window's close button.
@@ -324,9 +288,14 @@ Result<void> GtkApp::create_window(const WebWindowDesc& desc) {
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                      manager, "is-controlled-by-automation", automation_requested(), nullptr));
     g_object_unref(manager);
+    // Every navigation before the window's handler (none: every navigation goes on), and
+    // new-window requests in the window itself.
+    WindowPolicy policy{[judge = desc.on_navigation](const std::string& uri) {
+                          return !judge || judge(uri) == NavigationVerdict::Allow;
+                        },
+                        true};
     WebWindow* window = add_window(desc.label, view, desc.title, desc.width, desc.height,
-                                   desc.min_width, desc.min_height, desc.center);
-    window->on_navigation = desc.on_navigation;
+                                   desc.min_width, desc.min_height, desc.center, std::move(policy));
     gtk_widget_show_all(GTK_WIDGET(window->window));
     gtk_window_present(window->window);
     webkit_web_view_load_uri(view, desc.url.c_str());

@@ -19,6 +19,7 @@
 #include "shell/ipc_bridge.h"
 #include "shell/main_thread.h"
 #include "shell/tray_service.h"
+#include "shell/window_policy.h"
 
 namespace morvane {
 
@@ -78,33 +79,24 @@ class GtkApp : public App, public Shell {
     std::string label;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
-    // The main window keeps to its page's origin; windows made in code ask their
-    // navigation handler (none: every navigation goes on).
-    bool main = false;
-    std::function<NavigationVerdict(const std::string&)> on_navigation;
   };
 
   void take_single_instance_guard();
   void open_main_window();
   WebWindow* add_window(const std::string& label, WebKitWebView* view, const std::string& title,
-                        int width, int height, int min_width, int min_height, bool center);
+                        int width, int height, int min_width, int min_height, bool center,
+                        WindowPolicy policy);
   WebWindow* find(const std::string& label);
   // Runs `op` on the window of that label on the GTK thread; an error when there is none.
   Result<void> with_window(const std::string& label, std::function<void(WebWindow&)> op);
   void window_event(WebWindow& window, WindowEvent& event);
   void window_destroyed(WebWindow* window);
-  // Opens a new-window request of a window made in code in that window itself; its
-  // navigation handler then judges it like any other navigation.
-  void open_in_place(WebWindow& window, const std::string& uri);
   void exit_requested(std::optional<int> code);
   [[noreturn]] void end_process(int code);
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer window);
   static void on_destroy(GtkWidget*, gpointer window);
   static gboolean on_focus(GtkWidget*, GdkEvent* event, gpointer window);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer window);
-  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer window);
   static void on_close(WebKitWebView*, gpointer window);
 
   MainThread main_;
