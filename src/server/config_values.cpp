@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "util/text.h"
 #include "util/yaml_core.h"
+#include "util/yaml_document.h"
 #include "util/yaml_json.h"
 
 namespace morvane {
@@ -42,18 +43,12 @@ nlohmann::json value_at(const YAML::Node& document, std::string_view dotted) {
 std::optional<YAML::Node> read_config_document(const std::filesystem::path& file) {
   auto text = read_file(file);
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
-  std::vector<YAML::Node> documents;
-  try {
-    documents = YAML::LoadAll(*text);
-  } catch (const YAML::Exception&) {
-    return std::nullopt;
-  }
+  auto document = load_yaml_document(*text);
+  if (!document) return std::nullopt;
   // A text of only blanks and comments is a valid document holding null.
-  if (documents.empty()) return YAML::Node(YAML::NodeType::Null);
-  if (documents.size() > 1) return std::nullopt;
-  const YAML::Node& document = documents.front();
-  if (!check_unique_keys(document)) return std::nullopt;
-  return document;
+  if (!*document) return YAML::Node(YAML::NodeType::Null);
+  if (!check_unique_keys(**document)) return std::nullopt;
+  return std::move(*document);
 }
 
 nlohmann::ordered_json config_values(const std::optional<YAML::Node>& document) {

@@ -24,8 +24,8 @@ inline constexpr std::array<std::string_view, 7> kConfigKeys{
 };
 
 // The file as one YAML document; none when it is missing, unreadable, not UTF-8 or not
-// YAML (several documents, or a key given twice in one mapping, included). An empty file
-// is a document holding null.
+// YAML (several documents, a key given twice in one mapping, or aliases that expand without
+// bound, included). An empty file is a document holding null.
 std::optional<YAML::Node> read_config_document(const std::filesystem::path& file);
 
 // One member per configuration key, named by the dotted key, in ascending order of the

@@ -6,6 +6,7 @@
 #include "server/home.h"
 #include "util/text.h"
 #include "util/yaml_core.h"
+#include "util/yaml_document.h"
 
 namespace morvane {
 namespace {

@@ -10,6 +10,7 @@
 #include "server/same_path.h"
 #include "util/text.h"
 #include "util/yaml_core.h"
+#include "util/yaml_document.h"
 
 namespace morvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <vector>
+#include <unordered_set>
 
 namespace morvane {
 namespace {
@@ -101,6 +101,25 @@ YamlScalar resolve_plain(const std::string& t) {
   return t;
 }
 
+// Equal scalars hash alike: std::hash<double> gives 0.0 and -0.0 one value.
+struct ScalarHash {
+  size_t operator()(const YamlScalar& value) const {
+    const size_t kind = value.index();
+    return std::visit(
+        [kind](const auto& v) -> size_t {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, YamlNull>) {
+            return kind;
+          } else if constexpr (std::is_same_v<T, YamlBigInt>) {
+            return std::hash<std::string>()(v.text) ^ kind;
+          } else {
+            return std::hash<T>()(v) ^ kind;
+          }
+        },
+        value);
+  }
+};
+
 Result<void> check_keys(const YAML::Node& node, int depth) {
   if (depth > 256) return fail("nesting too deep");
   if (node.IsSequence()) {
@@ -108,17 +127,19 @@ Result<void> check_keys(const YAML::Node& node, int depth) {
       if (auto ok = check_keys(item, depth + 1); !ok) return ok;
     }
   } else if (node.IsMap()) {
-    std::vector<YamlScalar> seen;
+    // Hashed, so that a mapping of many keys costs no more than reading them.
+    std::unordered_set<YamlScalar, ScalarHash> seen;
     for (const auto& entry : node) {
       if (auto ok = check_keys(entry.first, depth + 1); !ok) return ok;
       if (auto ok = check_keys(entry.second, depth + 1); !ok) return ok;
       if (!entry.first.IsScalar() && !entry.first.IsNull()) continue;
       auto key = yaml_scalar(entry.first);
       YamlScalar typed = key ? *key : YamlScalar{entry.first.Tag() + " " + entry.first.Scalar()};
-      for (const auto& earlier : seen) {
-        if (earlier == typed) return fail("duplicate key " + entry.first.Scalar());
+      // A NaN equals nothing, not even another NaN key.
+      if (auto* real = std::get_if<double>(&typed); real && std::isnan(*real)) continue;
+      if (!seen.insert(std::move(typed)).second) {
+        return fail("duplicate key " + entry.first.Scalar());
       }
-      seen.push_back(std::move(typed));
     }
   }
   return {};
@@ -156,18 +177,6 @@ Result<YamlScalar> yaml_scalar(const YAML::Node& node) {
     }
   }
   return fail("the value does not fit its tag " + tag);
-}
-
-Result<YAML::Node> load_one_yaml_document(std::string_view text) {
-  std::vector<YAML::Node> documents;
-  try {
-    documents = YAML::LoadAll(std::string(text));
-  } catch (const YAML::Exception& error) {
-    return fail(error.what());
-  }
-  if (documents.empty()) return fail("no YAML document");
-  if (documents.size() > 1) return fail("more than one YAML document");
-  return documents.front();
 }
 
 Result<void> check_unique_keys(const YAML::Node& node) { return check_keys(node, 0); }

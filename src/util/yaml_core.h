@@ -34,9 +34,6 @@ using YamlScalar = std::variant<YamlNull, bool, int64_t, YamlBigInt, double, std
 // custom tag, or !!int on text that is no integer) and for anything that is not a scalar.
 Result<YamlScalar> yaml_scalar(const YAML::Node& node);
 
-// Exactly one document; an empty text holds none.
-Result<YAML::Node> load_one_yaml_document(std::string_view text);
-
 // Fails when a mapping anywhere in the node holds the same key twice (keys compared as
 // typed scalars, so port and "port" are the same key, 0x10 and 16 too).
 Result<void> check_unique_keys(const YAML::Node& node);

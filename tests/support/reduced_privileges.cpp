@@ -1,14 +1,13 @@
 #include "reduced_privileges.h"
 
-#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
+
+#include "child_run.h"
 
 namespace morvane::testing {
 namespace {
@@ -48,18 +47,10 @@ bool run_as_unknown_user(const std::function<void()>& body) {
   if (geteuid() != 0) return false;
   uid_t unknown = 2147483000;
   while (getpwuid(unknown) != nullptr) --unknown;
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
+  return run_in_child([&] {
     if (setgid(unknown) != 0 || setuid(unknown) != 0) _exit(2);
     body();
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  });
 }
 
 }  // namespace morvane::testing

@@ -81,6 +81,11 @@ TEST(YamlCore, FindsKeysGivenTwiceAtAnyDepth) {
   EXPECT_FALSE(check_unique_keys(YAML::Load("d: [{e: 1, 'e': 2}]")));
   EXPECT_FALSE(check_unique_keys(YAML::Load("16: a\n0x10: b")));
   EXPECT_TRUE(check_unique_keys(YAML::Load("1: a\n'1': b")));
+  EXPECT_FALSE(check_unique_keys(YAML::Load("1.0: a\n1.00: b")));
+  EXPECT_FALSE(check_unique_keys(YAML::Load("0.0: a\n-0.0: b")));
+  EXPECT_TRUE(check_unique_keys(YAML::Load(".nan: a\n.NaN: b")));  // NaN equals nothing
+  EXPECT_FALSE(check_unique_keys(YAML::Load("~: a\nnull: b")));
+  EXPECT_FALSE(check_unique_keys(YAML::Load("99999999999999999999: a\n99999999999999999999: b")));
 }
 
 class DeploymentFiles : public ::testing::Test {
