@@ -83,7 +83,7 @@ export function CloudCard({ call }: { call: Command }) {
         <button
           type="button"
           onClick={() => call("open_cloud")}
-          className="mt-3 inline-flex items-center gap-1 rounded-md bg-white px-3 h-8 text-[13px] font-medium text-[#2f6fdb] hover:bg-white/90"
+          className="mt-3 inline-flex items-center gap-1 rounded-md bg-white px-3 h-8 text-[13px] font-medium text-[#2f6fdb] hover:bg-white/90 focus-visible:outline-white"
         >
           {t.cloudCta}
           <ArrowUpRight className="size-3.5" />

@@ -126,7 +126,9 @@ export function SettingsView({
               </p>
             </Section>
             {!snapshot.config_exists && (
-              <div className="flex gap-2 rounded-xl border border-amber-500/40 bg-amber-500/10 p-3 text-[12px] text-warn">
+              <div
+                data-testid="no-config"
+                className="flex gap-2 rounded-xl border border-amber-500/40 bg-amber-500/10 p-3 text-[12px] text-warn">
                 <AlertTriangle className="size-4 shrink-0" />
                 {s.noConfig}
               </div>
@@ -465,7 +467,7 @@ function TextInput({ className, ...props }: InputHTMLAttributes<HTMLInputElement
       autoComplete="off"
       {...props}
       className={cx(
-        "h-8 w-full rounded-md border bg-background px-2 text-[13px] outline-none focus:border-primary disabled:opacity-50",
+        "h-8 w-full rounded-md border bg-background px-2 text-[13px] outline-offset-0 focus:border-primary disabled:opacity-50",
         className,
       )}
     />

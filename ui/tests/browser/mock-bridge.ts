@@ -5,6 +5,8 @@ import type { Page } from "playwright-core";
 export interface MockState {
   // Replies by command name: a value, or { error: text } to reject with that text.
   replies: Record<string, unknown>;
+  // Milliseconds a command's reply takes, by command name (a slow launcher).
+  delays?: Record<string, number>;
 }
 
 function bridgeScript(initial: MockState) {
@@ -13,6 +15,7 @@ function bridgeScript(initial: MockState) {
   const mock = {
     calls: [] as { cmd: string; args: unknown }[],
     replies: initial.replies as Record<string, unknown>,
+    delays: (initial.delays ?? {}) as Record<string, number>,
     emit(event: string, payload: unknown) {
       for (const h of [...(listeners.get(event) ?? [])]) h(payload);
     },
@@ -27,7 +30,10 @@ function bridgeScript(initial: MockState) {
       mock.calls.push({ cmd, args: JSON.parse(JSON.stringify(args ?? null)) });
       const value = mock.replies[cmd];
       const refusal = value && typeof value === "object" && "error" in value;
-      return refusal ? Promise.reject((value as { error: string }).error) : Promise.resolve(value ?? null);
+      const answer = () =>
+        refusal ? Promise.reject((value as { error: string }).error) : Promise.resolve(value ?? null);
+      const delay = mock.delays[cmd];
+      return delay ? new Promise((r) => setTimeout(r, delay)).then(answer) : answer();
     },
     listen(event: string, handler: Handler) {
       if (!listeners.has(event)) listeners.set(event, new Set());

@@ -56,3 +56,26 @@ export async function shot(page: Page, name: string): Promise<void> {
   await page.waitForTimeout(150);
   await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
 }
+
+// A CSS colour (any syntax the page may compute: oklch, oklab, color-mix, rgb) as the bytes it
+// paints: [r, g, b, a], each 0–255.
+export async function paint(page: Page, colour: string): Promise<number[]> {
+  return page.evaluate((c) => {
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = 1;
+    const ctx = canvas.getContext("2d")!;
+    ctx.fillStyle = c;
+    ctx.fillRect(0, 0, 1, 1);
+    return [...ctx.getImageData(0, 0, 1, 1).data];
+  }, colour);
+}
+
+// A theme token's colour, painted.
+export async function token(page: Page, name: string): Promise<number[]> {
+  const value = await page.evaluate((n) => getComputedStyle(document.documentElement).getPropertyValue(n), `--${name}`);
+  return paint(page, value.trim());
+}
+
+export function sameColour(a: number[], b: number[], tolerance = 4): boolean {
+  return a.length === b.length && a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
+}
