@@ -1,6 +1,8 @@
 // The page's root: the status hook, the derived values, the views and the migration dialog.
 import { useEffect, useState } from "react";
+import { Dialog } from "./components/Dialog";
 import { MainView } from "./components/MainView";
+import { ViewBoundary, ViewFailure } from "./components/ViewBoundary";
 import { MigrationDialog } from "./migration/MigrationDialog";
 import { SettingsView } from "./settings/SettingsView";
 import { useEvent } from "./hooks/useEvent";
@@ -10,6 +12,7 @@ import { getLanguage, texts, usePrefs } from "./i18n/prefs";
 import { mvctlLanguage } from "./i18n/languages";
 import { invoke } from "./ipc";
 import { progressBytes } from "./lib/format";
+import { readLogin } from "./replies";
 import type { PanelModel } from "./model";
 import { isBusy, type LoginPayload } from "./types";
 
@@ -45,7 +48,7 @@ export default function ControlPanel() {
 
   useUiPrefsSync(language);
   useEvent("open-settings", () => setView("settings"));
-  useEvent<LoginPayload>("desktop-login", setLogin);
+  useEvent<unknown>("desktop-login", (payload) => setLogin(readLogin(payload)));
 
   const phase = s.status?.phase;
   const busy = isBusy(phase);
@@ -69,27 +72,49 @@ export default function ControlPanel() {
     openMigration: (source) => setMigrationSource(source),
   };
 
+  const settingsShown = view === "settings" && s.status !== null;
+  const closeMigration = () => setMigrationSource(null);
   return (
     <>
-      {view === "settings" && s.status ? (
-        <SettingsView
-          status={s.status}
-          onBack={() => setView("main")}
-          onMigrate={() => setMigrationSource("settings")}
-        />
-      ) : (
-        <MainView m={m} />
-      )}
+      <ViewBoundary
+        key={settingsShown ? "settings" : "main"}
+        resetKey={s.status}
+        fallback={(error, retry) => (
+          <ViewFailure
+            error={error}
+            retry={retry}
+            leave={settingsShown ? { label: t.settings.back, onClick: () => setView("main") } : undefined}
+          />
+        )}
+      >
+        {settingsShown && s.status ? (
+          <SettingsView
+            status={s.status}
+            onBack={() => setView("main")}
+            onMigrate={() => setMigrationSource("settings")}
+          />
+        ) : (
+          <MainView m={m} />
+        )}
+      </ViewBoundary>
       {migrationSource && s.status && (
-        <MigrationDialog
-          installed={s.status.phase !== "not_installed"}
-          source={migrationSource}
-          onClose={() => setMigrationSource(null)}
-          onStart={({ from, driver, source }) => {
-            setView("main");
-            void s.run("migrate", { from, driver, source });
-          }}
-        />
+        <ViewBoundary
+          fallback={(error, retry) => (
+            <Dialog title={t.migrate.title} closeLabel={t.migrate.cancel} onClose={closeMigration}>
+              <ViewFailure error={error} retry={retry} />
+            </Dialog>
+          )}
+        >
+          <MigrationDialog
+            installed={s.status.phase !== "not_installed"}
+            source={migrationSource}
+            onClose={closeMigration}
+            onStart={({ from, driver, source }) => {
+              setView("main");
+              void s.run("migrate", { from, driver, source });
+            }}
+          />
+        </ViewBoundary>
       )}
     </>
   );

@@ -75,18 +75,21 @@ export interface UpdateCheck {
 // An entry of list_instances: mvctl's own objects, of which the page reads these.
 export interface InstanceEntry {
   dir: string;
-  name?: string;
-  status?: string;
-  port?: number | null;
-  migrated_to?: string | null;
+  name: string;
+  status: string | null;
+  port: number | null;
+  migrated_to: string | null;
 }
 
-// The dry-run plan of migrate_plan, as far as the page reads it.
+// The dry-run plan of migrate_plan (mvctl's data), as far as the page reads it: the source's
+// driver and core version, the target's core version, what is copied, and the warnings.
 export interface MigratePlan {
-  source?: { driver?: string | null; core_version?: string | null } | null;
-  target?: { core_version?: string | null } | null;
-  copied?: { files?: number | null; bytes?: number | null } | null;
-  warnings?: string[] | null;
+  driver: string | null;
+  sourceVersion: string | null;
+  targetVersion: string | null;
+  files: number | null;
+  bytes: number | null;
+  warnings: string[];
 }
 
 export const BUSY_PHASES: readonly string[] = [

@@ -1,4 +1,5 @@
 import { AlertCircle, ArrowUpRight, Cloud } from "lucide-react";
+import type { ReactNode } from "react";
 import { usePrefs } from "../i18n/prefs";
 import type { Command } from "../hooks/useStatus";
 import type { LoginPayload } from "../types";
@@ -51,23 +52,32 @@ export function ErrorCard({
   const { t } = usePrefs();
   const retry = phase === "not_installed" ? "install" : phase === "stopped" ? "start" : null;
   return (
+    <FailureCard error={error} testId="error-card">
+      {retry && (
+        <Button variant="primary" onClick={() => run(retry)}>
+          {t.retry}
+        </Button>
+      )}
+      <Button onClick={() => call("open_folder", { kind: "logs" })}>{t.logsFolder}</Button>
+    </FailureCard>
+  );
+}
+
+// A failure in destructive colours: the title, the error text as it is (line breaks kept, long
+// words broken where they must be), and the actions it offers.
+export function FailureCard({ error, testId, children }: { error: string; testId: string; children: ReactNode }) {
+  const { t } = usePrefs();
+  return (
     <section
-      data-testid="error-card"
+      data-testid={testId}
       className="rounded-xl border border-destructive/40 bg-destructive/10 p-4 text-destructive"
     >
       <div className="flex items-center gap-2 text-[13px] font-semibold">
         <AlertCircle className="size-4" />
         {t.errorTitle}
       </div>
-      <pre className="mt-2 max-h-24 overflow-y-auto whitespace-pre-wrap break-all font-sans text-[12px]">{error}</pre>
-      <div className="mt-3 flex gap-2">
-        {retry && (
-          <Button variant="primary" onClick={() => run(retry)}>
-            {t.retry}
-          </Button>
-        )}
-        <Button onClick={() => call("open_folder", { kind: "logs" })}>{t.logsFolder}</Button>
-      </div>
+      <pre className="mt-2 max-h-24 overflow-y-auto whitespace-pre-wrap wrap-anywhere font-sans text-[12px]">{error}</pre>
+      <div className="mt-3 flex gap-2">{children}</div>
     </section>
   );
 }

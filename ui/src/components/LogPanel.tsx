@@ -4,6 +4,7 @@ import { usePolling } from "../hooks/useInterval";
 import { usePrefs } from "../i18n/prefs";
 import { invoke } from "../ipc";
 import { squeezeColumns } from "../lib/progress-lines";
+import { text } from "../replies";
 
 export const FILE_TAIL_LINES = 120;
 export const FILE_TAIL_POLL_MS = 2000;
@@ -31,8 +32,11 @@ export function LogPanel({
   const pre = useRef<HTMLPreElement>(null);
 
   usePolling(open && fileTail, FILE_TAIL_POLL_MS, () => {
-    invoke<string>("log_tail", { lines: FILE_TAIL_LINES }).then(
-      (text) => setTail(String(text)),
+    invoke<unknown>("log_tail", { lines: FILE_TAIL_LINES }).then(
+      (reply) => {
+        const tail = text(reply);
+        if (tail !== null) setTail(tail);
+      },
       () => {},
     );
   });

@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { invoke } from "../ipc";
 import { DownloadMeter, type DownloadProgress } from "../lib/download-meter";
 import { cleanServerLine, lastLine } from "../lib/progress-lines";
+import { count, text } from "../replies";
 
 export const DOWNLOAD_POLL_MS = 2000;
 export const SERVER_LINE_POLL_MS = 1500;
@@ -17,9 +18,10 @@ export function useDownloadProgress(active: boolean): DownloadProgress | null {
     let on = true;
     const meter = new DownloadMeter();
     const poll = () => {
-      invoke<number>("download_bytes").then(
-        (bytes) => {
-          if (on) setProgress(meter.add(Date.now(), Number(bytes)));
+      invoke<unknown>("download_bytes").then(
+        (reply) => {
+          const bytes = count(reply);
+          if (on && bytes !== null) setProgress(meter.add(Date.now(), bytes));
         },
         () => {},
       );
@@ -41,9 +43,10 @@ export function useServerLine(active: boolean): string {
     if (!active) return;
     let on = true;
     const poll = () => {
-      invoke<string>("log_tail", { lines: 1 }).then(
-        (text) => {
-          if (on) setLine(cleanServerLine(lastLine(String(text))));
+      invoke<unknown>("log_tail", { lines: 1 }).then(
+        (reply) => {
+          const tail = text(reply);
+          if (on && tail !== null) setLine(cleanServerLine(lastLine(tail)));
         },
         () => {},
       );

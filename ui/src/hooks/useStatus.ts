@@ -3,7 +3,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText, invoke } from "../ipc";
 import { downloadKind, stepMark } from "../lib/progress-lines";
-import { isBusy, type MvctlLogPayload, type Status } from "../types";
+import { readLogLine, readStatus } from "../replies";
+import { isBusy, type Status } from "../types";
 import { useEvent } from "./useEvent";
 
 export const STATUS_POLL_MS = 2000;
@@ -56,7 +57,9 @@ export function useStatus(): StatusState {
   const runsInFlight = useRef(0);
   const runEpoch = useRef(0);
 
-  const applyStatus = useCallback((s: Status, epoch: number | null) => {
+  const applyStatus = useCallback((reply: unknown, epoch: number | null) => {
+    const s = readStatus(reply);
+    if (!s) return;
     setStatus(s);
     const current = epoch === null || epoch === runEpoch.current;
     if (!isBusy(s.phase) && runsInFlight.current === 0 && current) setOpTimed(false);
@@ -64,7 +67,7 @@ export function useStatus(): StatusState {
 
   const refreshStatus = useCallback(() => {
     const epoch = runEpoch.current;
-    invoke<Status>("status").then(
+    invoke<unknown>("status").then(
       (s) => {
         if (mounted.current) applyStatus(s, epoch);
       },
@@ -84,9 +87,12 @@ export function useStatus(): StatusState {
     };
   }, [refreshStatus]);
 
-  useEvent<Status>("status", (s) => applyStatus(s, null));
+  useEvent<unknown>("status", (s) => applyStatus(s, null));
 
-  useEvent<MvctlLogPayload>("mvctl-log", ({ line, op }) => {
+  useEvent<unknown>("mvctl-log", (payload) => {
+    const event = readLogLine(payload);
+    if (!event) return;
+    const { line, op } = event;
     setOpLog((log) => (log.length >= OP_LOG_MAX ? [...log.slice(log.length - OP_LOG_MAX + 1), line] : [...log, line]));
     const mark = stepMark(line);
     if (mark === null) {

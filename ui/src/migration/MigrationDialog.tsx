@@ -1,8 +1,10 @@
-import { AlertTriangle, ArrowLeftRight, Check, X } from "lucide-react";
+import { AlertTriangle, ArrowLeftRight, Check } from "lucide-react";
 import { useEffect, useState } from "react";
+import { Dialog } from "../components/Dialog";
 import { Button, cx, Spinner } from "../components/ui";
 import { usePrefs } from "../i18n/prefs";
 import { errorText, invoke } from "../ipc";
+import { readPlan } from "../replies";
 import type { InstanceEntry, MigratePlan } from "../types";
 import { instanceStatusText, listInstances, planLines, preselect } from "./plan";
 
@@ -51,10 +53,10 @@ export function MigrationDialog({
     // A reply for an instance that is no longer selected is dropped.
     let current = true;
     setPlanLoading(true);
-    invoke<MigratePlan>("migrate_plan", { from: selected }).then(
+    invoke<unknown>("migrate_plan", { from: selected }).then(
       (p) => {
         if (!current) return;
-        setPlan(p ?? {});
+        setPlan(readPlan(p));
         setPlanLoading(false);
       },
       (e) => {
@@ -71,142 +73,123 @@ export function MigrationDialog({
   const canStart = selected !== null && !(installed && (planLoading || planError !== null));
   const start = () => {
     if (!selected) return;
-    onStart({ from: selected, driver: plan?.source?.driver ?? null, source });
+    onStart({ from: selected, driver: plan?.driver ?? null, source });
     onClose();
   };
 
   return (
-    <div
-      className="fixed inset-0 z-50 flex items-end justify-center bg-black/40 min-[40rem]:items-center"
-      onClick={onClose}
-    >
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label={mt.title}
-        onClick={(e) => e.stopPropagation()}
-        className="flex max-h-full w-full max-w-[28rem] flex-col rounded-t-xl bg-card shadow-xl min-[40rem]:rounded-xl"
-      >
-        <div className="flex items-center gap-2 border-b px-4 py-3">
-          <ArrowLeftRight className="size-4 text-primary" />
-          <h2 className="text-[14px] font-semibold">{mt.title}</h2>
-          <button
-            type="button"
-            title={mt.cancel}
-            aria-label={mt.cancel}
-            onClick={onClose}
-            className="ml-auto rounded p-1 text-muted-foreground hover:bg-muted hover:text-foreground"
-          >
-            <X className="size-4" />
-          </button>
-        </div>
-        <div className="min-h-0 flex-1 overflow-y-auto px-4 py-3 text-[13px]">
-          <p className="text-muted-foreground">{mt.intro}</p>
-          <ol className="mt-3 space-y-1.5">
-            {mt.steps.map((step, i) => (
-              <li key={i} className="flex gap-2 text-[12px]">
-                <span className="flex size-4 shrink-0 items-center justify-center rounded-full bg-muted text-[10px] font-semibold">
-                  {i + 1}
-                </span>
-                {step}
-              </li>
-            ))}
-          </ol>
-          <div className="mt-4 text-[12px] font-medium">{mt.pick}</div>
-          <div className="mt-2">
-            {list === null ? (
-              <div className="flex items-center gap-2 text-muted-foreground">
-                <Spinner />
-                {mt.loading}
-              </div>
-            ) : list.length === 0 ? (
-              <p className="text-muted-foreground">{mt.none}</p>
-            ) : (
-              <ul className="space-y-2">
-                {list.map((inst) => {
-                  const isSelected = inst.dir === selected;
-                  return (
-                    <li key={inst.dir}>
-                      <button
-                        type="button"
-                        data-testid="instance-row"
-                        aria-pressed={isSelected}
-                        onClick={() => setSelected(inst.dir)}
-                        className={cx(
-                          "flex w-full gap-2 rounded-lg border p-2.5 text-left",
-                          isSelected ? "border-primary bg-primary/5" : "hover:bg-muted",
-                        )}
-                      >
-                        <span
-                          className={cx(
-                            "mt-0.5 flex size-4 shrink-0 items-center justify-center rounded-full border",
-                            isSelected && "border-primary bg-primary text-primary-foreground",
-                          )}
-                        >
-                          {isSelected && <Check className="size-3" strokeWidth={3} />}
-                        </span>
-                        <span className="min-w-0 flex-1">
-                          <span className="flex flex-wrap items-center gap-x-1 text-[12px]">
-                            <span className="font-medium">{inst.name}</span>
-                            <span className="text-muted-foreground">
-                              {instanceStatusText(mt, inst.status)}
-                              {inst.port ? ` · ${mt.port} ${inst.port}` : ""}
-                            </span>
-                            {inst.migrated_to && (
-                              <span className="rounded bg-muted px-1 text-[10px] text-muted-foreground">
-                                {mt.migrated}
-                              </span>
-                            )}
-                          </span>
-                          <span title={inst.dir} className="block truncate font-mono text-[11px] text-muted-foreground">
-                            {inst.dir}
-                          </span>
-                        </span>
-                      </button>
-                    </li>
-                  );
-                })}
-              </ul>
-            )}
-          </div>
-          {selected && !installed && <p className="mt-3 text-[12px] text-muted-foreground">{mt.installFirst}</p>}
-          {selected && installed && (
-            <>
-              <div data-testid="plan-panel" className="mt-3 rounded-lg bg-muted p-2.5 text-[12px]">
-                {planLoading ? (
-                  <span className="flex items-center gap-2 text-muted-foreground">
-                    <Spinner />
-                    {mt.planLoading}
-                  </span>
-                ) : planError !== null ? (
-                  <p className="break-all text-destructive">{planError}</p>
-                ) : plan ? (
-                  <>
-                    {planLines(mt, plan).map((line) => (
-                      <p key={line}>{line}</p>
-                    ))}
-                    {(plan.warnings ?? []).map((w, i) => (
-                      <p key={`w${i}`} className="text-warn">
-                        {w}
-                      </p>
-                    ))}
-                  </>
-                ) : null}
-              </div>
-              <div className="mt-3 flex gap-2 text-[12px] text-warn">
-                <AlertTriangle className="size-4 shrink-0" />
-                {mt.replaceWarn}
-              </div>
-            </>
-          )}
-        </div>
-        <div className="flex justify-end gap-2 border-t px-4 py-3">
+    <Dialog
+      title={mt.title}
+      icon={<ArrowLeftRight className="size-4 text-primary" />}
+      closeLabel={mt.cancel}
+      onClose={onClose}
+      footer={
+        <>
           <Button onClick={onClose}>{mt.cancel}</Button>
           <Button variant="primary" disabled={!canStart} onClick={start}>
             {mt.confirm}
           </Button>
-        </div>
+        </>
+      }
+    >
+      <p className="text-muted-foreground">{mt.intro}</p>
+      <ol className="mt-3 space-y-1.5">
+        {mt.steps.map((step, i) => (
+          <li key={i} className="flex gap-2 text-[12px]">
+            <span className="flex size-4 shrink-0 items-center justify-center rounded-full bg-muted text-[10px] font-semibold">
+              {i + 1}
+            </span>
+            {step}
+          </li>
+        ))}
+      </ol>
+      <div className="mt-4 text-[12px] font-medium">{mt.pick}</div>
+      <div className="mt-2">
+        {list === null ? (
+          <div className="flex items-center gap-2 text-muted-foreground">
+            <Spinner />
+            {mt.loading}
+          </div>
+        ) : list.length === 0 ? (
+          <p className="text-muted-foreground">{mt.none}</p>
+        ) : (
+          <ul className="space-y-2">
+            {list.map((inst) => {
+              const isSelected = inst.dir === selected;
+              return (
+                <li key={inst.dir}>
+                  <button
+                    type="button"
+                    data-testid="instance-row"
+                    aria-pressed={isSelected}
+                    onClick={() => setSelected(inst.dir)}
+                    className={cx(
+                      "flex w-full gap-2 rounded-lg border p-2.5 text-left",
+                      isSelected ? "border-primary bg-primary/5" : "hover:bg-muted",
+                    )}
+                  >
+                    <span
+                      className={cx(
+                        "mt-0.5 flex size-4 shrink-0 items-center justify-center rounded-full border",
+                        isSelected && "border-primary bg-primary text-primary-foreground",
+                      )}
+                    >
+                      {isSelected && <Check className="size-3" strokeWidth={3} />}
+                    </span>
+                    <span className="min-w-0 flex-1">
+                      <span className="flex flex-wrap items-center gap-x-1 text-[12px]">
+                        <span className="font-medium">{inst.name}</span>
+                        <span className="text-muted-foreground">
+                          {instanceStatusText(mt, inst.status)}
+                          {inst.port ? ` · ${mt.port} ${inst.port}` : ""}
+                        </span>
+                        {inst.migrated_to && (
+                          <span className="rounded bg-muted px-1 text-[10px] text-muted-foreground">
+                            {mt.migrated}
+                          </span>
+                        )}
+                      </span>
+                      <span title={inst.dir} className="block truncate font-mono text-[11px] text-muted-foreground">
+                        {inst.dir}
+                      </span>
+                    </span>
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        )}
       </div>
-    </div>
+      {selected && !installed && <p className="mt-3 text-[12px] text-muted-foreground">{mt.installFirst}</p>}
+      {selected && installed && (
+        <>
+          <div data-testid="plan-panel" className="mt-3 rounded-lg bg-muted p-2.5 text-[12px]">
+            {planLoading ? (
+              <span className="flex items-center gap-2 text-muted-foreground">
+                <Spinner />
+                {mt.planLoading}
+              </span>
+            ) : planError !== null ? (
+              <p className="wrap-anywhere text-destructive">{planError}</p>
+            ) : plan ? (
+              <>
+                {planLines(mt, plan).map((line) => (
+                  <p key={line}>{line}</p>
+                ))}
+                {plan.warnings.map((w, i) => (
+                  <p key={`w${i}`} className="text-warn">
+                    {w}
+                  </p>
+                ))}
+              </>
+            ) : null}
+          </div>
+          <div className="mt-3 flex gap-2 text-[12px] text-warn">
+            <AlertTriangle className="size-4 shrink-0" />
+            {mt.replaceWarn}
+          </div>
+        </>
+      )}
+    </Dialog>
   );
 }

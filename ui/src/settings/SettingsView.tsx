@@ -14,7 +14,8 @@ import { Button, Card, cx, Ellipsis, IconButton, Segmented, Spinner, Switch } fr
 import { LANGUAGES } from "../i18n/languages";
 import { setLanguage, setTheme, usePrefs, type Theme } from "../i18n/prefs";
 import { errorText, invoke } from "../ipc";
-import type { SaveSettingsReply, SettingsSnapshot, Status, UpdateCheck } from "../types";
+import { readSaveReply, readSnapshot, readUpdateCheck } from "../replies";
+import type { SettingsSnapshot, Status, UpdateCheck } from "../types";
 import {
   buildForm,
   detectedProxy,
@@ -54,7 +55,8 @@ export function SettingsView({
   const [result, setResult] = useState<Result>(null);
 
   const load = useCallback(async () => {
-    const snap = await invoke<SettingsSnapshot>("get_settings");
+    const snap = readSnapshot(await invoke<unknown>("get_settings"));
+    if (!snap) return;
     const built = buildForm(snap);
     setSnapshot(snap);
     setInitial(built);
@@ -74,9 +76,9 @@ export function SettingsView({
     setSaving(true);
     setResult(null);
     try {
-      const reply = await invoke<SaveSettingsReply>("save_settings", { ...savePayload(initial, form) });
+      const reply = readSaveReply(await invoke<unknown>("save_settings", { ...savePayload(initial, form) }));
       await load();
-      setResult({ kind: "ok", text: s[savedMessageKey(reply.restarted, wasRunning)], warnings: reply.warnings ?? [] });
+      setResult({ kind: "ok", text: s[savedMessageKey(reply.restarted, wasRunning)], warnings: reply.warnings });
     } catch (e) {
       setResult({ kind: "error", text: errorText(e) });
     } finally {
@@ -357,7 +359,8 @@ function VersionSection({ version, locked }: { version: string | null; locked: b
     setCheckError(null);
     setChecking(true);
     try {
-      setCheck(await invoke<UpdateCheck>("check_update"));
+      const reply = readUpdateCheck(await invoke<unknown>("check_update"));
+      if (reply) setCheck(reply);
     } catch (e) {
       setCheckError(errorText(e));
     } finally {

@@ -154,6 +154,24 @@ describe("the control panel in a browser, under the launcher's policy", () => {
     await context.close();
   });
 
+  it("keeps the page when a plan arrives in a shape of its own", async () => {
+    const { context, page } = await openPanel(browser, {
+      replies: {
+        status: status("stopped"),
+        list_instances: INSTANCES,
+        migrate_plan: { ...PLAN, warnings: "plugin foo has no desktop build", source: { driver: 5 } },
+        get_settings: SNAPSHOT,
+      },
+    });
+    await page.getByRole("button", { name: "Settings" }).click();
+    await page.getByRole("button", { name: "Migrate to Desktop" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("Copies 1234 files, about 4.8 MB").waitFor();
+    expect(await dialog.getByRole("button", { name: "Start migration" }).isEnabled()).toBe(true);
+    expect(await page.getByRole("heading", { name: "Settings" }).isVisible()).toBe(true);
+    await context.close();
+  });
+
   it("keeps the log view where the user scrolled it, and follows it at the end", async () => {
     const { context, page } = await openPanel(browser, { replies: { status: status("installing"), log_tail: "" } });
     await page.getByTestId("log-content").waitFor();
