@@ -1,12 +1,12 @@
 // The page's root: the status hook, the derived values, the views and the migration dialog.
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { Dialog } from "./components/Dialog";
 import { MainView } from "./components/MainView";
 import { ViewBoundary, ViewFailure } from "./components/ViewBoundary";
-import { MigrationDialog } from "./migration/MigrationDialog";
+import { MigrationDialog, type MigrationChoice } from "./migration/MigrationDialog";
 import { SettingsView } from "./settings/SettingsView";
 import { useEvent } from "./hooks/useEvent";
-import { useDownloadProgress, useElapsed, useServerLine } from "./hooks/usePollers";
+import { useDownloadProgress, useServerLine } from "./hooks/usePollers";
 import { DOWNLOAD_STEP, HEALTH_STEP, useStatus } from "./hooks/useStatus";
 import { getLanguage, texts, usePrefs } from "./i18n/prefs";
 import { mvctlLanguage } from "./i18n/languages";
@@ -46,8 +46,20 @@ export default function ControlPanel() {
   const [migrationSource, setMigrationSource] = useState<"panel" | "settings" | null>(null);
   const [login, setLogin] = useState<LoginPayload | null>(null);
 
+  const openSettings = useCallback(() => setView("settings"), []);
+  const showMain = useCallback(() => setView("main"), []);
+  const migrateFromSettings = useCallback(() => setMigrationSource("settings"), []);
+  const closeMigration = useCallback(() => setMigrationSource(null), []);
+  const run = s.run;
+  const startMigration = useCallback(
+    ({ from, driver, source }: MigrationChoice) => {
+      setView("main");
+      void run("migrate", { from, driver, source });
+    },
+    [run],
+  );
   useUiPrefsSync(language);
-  useEvent("open-settings", () => setView("settings"));
+  useEvent("open-settings", openSettings);
   useEvent<unknown>("desktop-login", (payload) => setLogin(readLogin(payload)));
 
   const phase = s.status?.phase;
@@ -55,25 +67,28 @@ export default function ControlPanel() {
   const progress = useDownloadProgress(downloadPollerActive(phase, s.doneSteps));
   const serverLine = useServerLine(serverLinePollerActive(phase, s.doneSteps));
   const timed = s.opTimed && s.opStartedAt !== null;
-  const elapsed = useElapsed(timed ? s.opStartedAt : null, busy);
   const t = texts();
+  const fetched =
+    progress && progress.bytes > 0 ? t.fetched(progressBytes(progress.bytes), progressBytes(progress.rate)) : null;
 
-  const m: PanelModel = {
-    ...s,
-    phase,
-    busy,
-    shownError: s.actionError ?? s.status?.last_error ?? null,
-    fetched: progress && progress.bytes > 0 ? t.fetched(progressBytes(progress.bytes), progressBytes(progress.rate)) : null,
-    serverLine,
-    elapsed,
-    timed,
-    login,
-    openSettings: () => setView("settings"),
-    openMigration: (source) => setMigrationSource(source),
-  };
+  // The same model while nothing it holds changed, so that the views skip their render.
+  const m = useMemo<PanelModel>(
+    () => ({
+      ...s,
+      phase,
+      busy,
+      shownError: s.actionError ?? s.status?.last_error ?? null,
+      fetched,
+      serverLine,
+      timed,
+      login,
+      openSettings,
+      openMigration: setMigrationSource,
+    }),
+    [s, phase, busy, fetched, serverLine, timed, login, openSettings],
+  );
 
   const settingsShown = view === "settings" && s.status !== null;
-  const closeMigration = () => setMigrationSource(null);
   return (
     <>
       <ViewBoundary
@@ -83,15 +98,15 @@ export default function ControlPanel() {
           <ViewFailure
             error={error}
             retry={retry}
-            leave={settingsShown ? { label: t.settings.back, onClick: () => setView("main") } : undefined}
+            leave={settingsShown ? { label: t.settings.back, onClick: showMain } : undefined}
           />
         )}
       >
         {settingsShown && s.status ? (
           <SettingsView
             status={s.status}
-            onBack={() => setView("main")}
-            onMigrate={() => setMigrationSource("settings")}
+            onBack={showMain}
+            onMigrate={migrateFromSettings}
           />
         ) : (
           <MainView m={m} />
@@ -109,10 +124,7 @@ export default function ControlPanel() {
             installed={s.status.phase !== "not_installed"}
             source={migrationSource}
             onClose={closeMigration}
-            onStart={({ from, driver, source }) => {
-              setView("main");
-              void s.run("migrate", { from, driver, source });
-            }}
+            onStart={startMigration}
           />
         </ViewBoundary>
       )}

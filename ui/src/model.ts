@@ -8,7 +8,6 @@ export interface PanelModel extends StatusState {
   shownError: string | null;
   fetched: string | null;
   serverLine: string;
-  elapsed: number;
   // An elapsed counter is shown: the page started the operation that is running.
   timed: boolean;
   login: LoginPayload | null;

@@ -1,5 +1,5 @@
 import { ChevronDown, ChevronRight } from "lucide-react";
-import { useLayoutEffect, useRef, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { usePolling } from "../hooks/useInterval";
 import { usePrefs } from "../i18n/prefs";
 import { invoke } from "../ipc";
@@ -41,7 +41,8 @@ export function LogPanel({
     );
   });
 
-  const content = logContent(lines, tail);
+  // Built only while it is shown: a closed panel re-renders with every log line too.
+  const content = useMemo(() => (open ? logContent(lines, tail) : ""), [open, lines, tail]);
 
   useLayoutEffect(() => {
     const el = pre.current;

@@ -1,4 +1,5 @@
 import { Folder, Settings } from "lucide-react";
+import { memo } from "react";
 import logo from "../assets/logo.png";
 import { usePrefs } from "../i18n/prefs";
 import { DOCS_URL, MARKET_URL } from "../lib/links";
@@ -7,7 +8,8 @@ import { CloudCard, ErrorCard, LoginBanners } from "./Banners";
 import { PhaseCard } from "./PhaseCard";
 import { IconButton } from "./ui";
 
-export function MainView({ m }: { m: PanelModel }) {
+// Renders again only when the model changes (ControlPanel keeps it while nothing changed).
+export const MainView = memo(function MainView({ m }: { m: PanelModel }) {
   const { t } = usePrefs();
   return (
     <div className="flex h-full flex-col">
@@ -41,7 +43,7 @@ export function MainView({ m }: { m: PanelModel }) {
       </footer>
     </div>
   );
-}
+});
 
 function FooterButton({ onClick, icon, children }: { onClick: () => void; icon?: boolean; children: string }) {
   return (

@@ -6,6 +6,7 @@ import { listInstances } from "../migration/plan";
 import type { PanelModel } from "../model";
 import type { InstanceEntry } from "../types";
 import { AddressRow } from "./AddressRow";
+import { AfterSeconds, ElapsedCounter } from "./Elapsed";
 import { InstallChecklist } from "./InstallChecklist";
 import { LiveRow } from "./LiveRow";
 import { LogPanel } from "./LogPanel";
@@ -33,7 +34,8 @@ export function PhaseCard({ m }: { m: PanelModel }) {
   const { t } = usePrefs();
   const unmigrated = useUnmigrated(m.phase);
   const status = m.status;
-  const elapsedText = m.timed ? t.elapsed(m.elapsed) : null;
+  const since = m.timed ? m.opStartedAt : null;
+  const elapsedText = since !== null ? <ElapsedCounter since={since} /> : null;
 
   if (!status) {
     return (
@@ -95,8 +97,10 @@ export function PhaseCard({ m }: { m: PanelModel }) {
           fetched={m.fetched}
           downloads={m.downloads}
         />
-        {m.doneSteps === DOWNLOAD_STEP && m.elapsed > SLOW_DOWNLOAD_AFTER_S && (
-          <p className="mt-3 text-[12px] text-warn">{t.slowDownloadHint}</p>
+        {m.doneSteps === DOWNLOAD_STEP && (
+          <AfterSeconds since={since} seconds={SLOW_DOWNLOAD_AFTER_S}>
+            <p className="mt-3 text-[12px] text-warn">{t.slowDownloadHint}</p>
+          </AfterSeconds>
         )}
         {m.doneSteps > DOWNLOAD_STEP && <p className="mt-3 text-[12px] text-muted-foreground">{t.slowHint}</p>}
         <LogPanel key="installing" lines={m.opLog} fileTail={m.doneSteps >= HEALTH_STEP} defaultOpen />
@@ -112,13 +116,15 @@ export function PhaseCard({ m }: { m: PanelModel }) {
         : phase === "starting"
           ? t.startingBody
           : "";
-  const extra = m.busy && m.timed ? elapsedText : status.version;
+  const extra = m.busy && since !== null ? elapsedText : status.version;
   return (
     <Card>
       <StatusLine phase={phase} extra={extra} />
       {body && <p className="mt-2 text-[13px] text-muted-foreground">{body}</p>}
-      {phase === "starting" && m.elapsed > SLOW_START_AFTER_S && (
-        <p className="mt-2 text-[12px] text-muted-foreground">{t.slowHint}</p>
+      {phase === "starting" && (
+        <AfterSeconds since={since} seconds={SLOW_START_AFTER_S}>
+          <p className="mt-2 text-[12px] text-muted-foreground">{t.slowHint}</p>
+        </AfterSeconds>
       )}
       {m.busy && m.serverLine && <LiveRow text={m.serverLine} />}
       {phase === "running" && status.endpoint && <AddressRow endpoint={status.endpoint} />}

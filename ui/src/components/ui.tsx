@@ -1,13 +1,19 @@
 // Small building blocks shared by the views.
 import { Loader2 } from "lucide-react";
 import type { ButtonHTMLAttributes, ReactNode } from "react";
+import { useTick } from "../hooks/useTick";
+import { spinnerAngle } from "../lib/ticker";
 
 export function cx(...parts: (string | false | null | undefined)[]): string {
   return parts.filter(Boolean).join(" ");
 }
 
+// Turns on the page's shared slow clock (no CSS animation: see lib/ticker).
 export function Spinner({ className }: { className?: string }) {
-  return <Loader2 aria-hidden className={cx("animate-spin", className ?? "size-4")} />;
+  const ref = useTick<SVGSVGElement>((el, tick) => {
+    el.style.transform = `rotate(${spinnerAngle(tick)}deg)`;
+  });
+  return <Loader2 ref={ref} aria-hidden className={className ?? "size-4"} />;
 }
 
 type Variant = "primary" | "secondary" | "ghost";

@@ -67,14 +67,34 @@ export function elapsedSeconds(startedAt: number | null, now: number): number {
   return Math.max(0, Math.round((now - startedAt) / 1000));
 }
 
-// "now" moves only while `running`; outside busy phases the counter stands still.
-export function useElapsed(startedAt: number | null, running: boolean): number {
+// One clock for every elapsed counter on the page, so that they move in one render.
+const secondListeners = new Set<(now: number) => void>();
+let secondTimer: ReturnType<typeof setInterval> | null = null;
+
+function onSecond(fn: (now: number) => void): () => void {
+  secondListeners.add(fn);
+  secondTimer ??= setInterval(() => {
+    const now = Date.now();
+    for (const listener of secondListeners) listener(now);
+  }, ELAPSED_TICK_MS);
+  return () => {
+    secondListeners.delete(fn);
+    if (secondListeners.size === 0 && secondTimer !== null) {
+      clearInterval(secondTimer);
+      secondTimer = null;
+    }
+  };
+}
+
+// The seconds since `startedAt`, moving while the caller is mounted: only what shows a
+// counter (or waits for a number of seconds) re-renders every second, and nothing ticks
+// while no counter is shown.
+export function useSecondsSince(startedAt: number | null): number {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
-    if (!running) return;
+    if (startedAt === null) return;
     setNow(Date.now());
-    const id = setInterval(() => setNow(Date.now()), ELAPSED_TICK_MS);
-    return () => clearInterval(id);
-  }, [running, startedAt]);
+    return onSecond(setNow);
+  }, [startedAt]);
   return elapsedSeconds(startedAt, now);
 }

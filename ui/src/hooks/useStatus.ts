@@ -1,11 +1,12 @@
 // The status hook: the launcher's status, the progress of the operation the page started, and
 // the two calling styles of the views.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { errorText, invoke } from "../ipc";
 import { downloadKind, stepMark } from "../lib/progress-lines";
 import { readLogLine, readStatus } from "../replies";
 import { isBusy, type Status } from "../types";
 import { useEvent } from "./useEvent";
+import { usePageVisible } from "./usePageVisible";
 
 export const STATUS_POLL_MS = 2000;
 export const OP_LOG_MAX = 300;
@@ -38,6 +39,20 @@ export interface StatusState {
   opTimed: boolean;
 }
 
+// Replies that say nothing new keep the record the page already shows, so that an unchanged
+// status re-renders nothing.
+export function sameStatus(a: Status | null, b: Status): boolean {
+  return (
+    a !== null &&
+    a.phase === b.phase &&
+    a.version === b.version &&
+    a.endpoint === b.endpoint &&
+    a.instance_dir === b.instance_dir &&
+    a.last_error === b.last_error &&
+    a.app_version === b.app_version
+  );
+}
+
 export function useStatus(): StatusState {
   const [status, setStatus] = useState<Status | null>(null);
   const [opLog, setOpLog] = useState<string[]>([]);
@@ -60,7 +75,7 @@ export function useStatus(): StatusState {
   const applyStatus = useCallback((reply: unknown, epoch: number | null) => {
     const s = readStatus(reply);
     if (!s) return;
-    setStatus(s);
+    setStatus((shown) => (sameStatus(shown, s) ? shown : s));
     const current = epoch === null || epoch === runEpoch.current;
     if (!isBusy(s.phase) && runsInFlight.current === 0 && current) setOpTimed(false);
   }, []);
@@ -79,13 +94,21 @@ export function useStatus(): StatusState {
 
   useEffect(() => {
     mounted.current = true;
-    refreshStatus();
-    const id = setInterval(refreshStatus, STATUS_POLL_MS);
     return () => {
       mounted.current = false;
-      clearInterval(id);
     };
-  }, [refreshStatus]);
+  }, []);
+
+  // The poll rests while the window is hidden in the tray, unless the last phase was busy: a
+  // pending start times out only when a status is computed. Shown again, the page asks at once.
+  const visible = usePageVisible();
+  const polling = visible || status === null || isBusy(status.phase);
+  useEffect(() => {
+    if (!polling) return;
+    refreshStatus();
+    const id = setInterval(refreshStatus, STATUS_POLL_MS);
+    return () => clearInterval(id);
+  }, [polling, refreshStatus]);
 
   useEvent<unknown>("status", (s) => applyStatus(s, null));
 
@@ -145,17 +168,8 @@ export function useStatus(): StatusState {
     }
   }, []);
 
-  return {
-    status,
-    opLog,
-    doneSteps,
-    failedStep,
-    opStartedAt,
-    actionError,
-    live,
-    downloads,
-    run,
-    call,
-    opTimed,
-  };
+  return useMemo(
+    () => ({ status, opLog, doneSteps, failedStep, opStartedAt, actionError, live, downloads, run, call, opTimed }),
+    [status, opLog, doneSteps, failedStep, opStartedAt, actionError, live, downloads, run, call, opTimed],
+  );
 }

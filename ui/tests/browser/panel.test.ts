@@ -68,6 +68,9 @@ describe("the control panel in a browser, under the launcher's policy", () => {
     await setStatus(page, status("installing", { version: null, endpoint: null }));
     await page.getByTestId("install-checklist").waitFor();
     expect(await stepStates(page)).toEqual(["active", "todo", "todo", "todo", "todo", "todo"]);
+    // Spinners and the pulsing dot move on the page's slow clock: no animation for the
+    // browser to repaint on every frame.
+    expect(await page.evaluate(() => document.getAnimations().length)).toBe(0);
 
     await mvctlLog(page, INSTALL_STEPS.slice(0, 3));
     await mvctlLog(page, ["Downloading numpy (12.3MiB)", "Downloading torch (180MiB)", "Downloaded numpy"]);
