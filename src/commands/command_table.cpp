@@ -16,7 +16,7 @@ constexpr std::array<CommandSpec, 24> kCommands{{
     {"restart", Inline, cmd_restart},
     {"upgrade", Inline, cmd_upgrade},
     {"migrate", Inline, cmd_migrate},
-    {"status", Inline, cmd_status},
+    {"status", Beside, cmd_status},
     {"log_tail", Inline, cmd_log_tail},
     {"open_link", Inline, cmd_open_link},
     {"open_cloud", Inline, cmd_open_cloud},

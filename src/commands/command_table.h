@@ -13,7 +13,9 @@
 namespace morvane {
 
 enum class CommandMode {
-  Inline,  // answered on the thread that delivers the request
+  Inline,  // answered on the thread that delivers the request, in the order of arrival
+  Beside,  // answered on a thread of its own, beside that order: status, whose health probe
+           // may wait seconds on a hung server, holds no other command
   Task,    // the whole request moves into a task spawned through App::spawn
 };
 

@@ -29,6 +29,7 @@ bool dispatch_command(App& app, const std::string& name, const IpcPayload& paylo
   if (command->mode == CommandMode::Inline) {
     reply(run_command(*command, app, payload));
   } else {
+    // Status (Beside) and the task commands.
     app.spawn([&app, command, payload, reply = std::move(reply)] {
       reply(run_command(*command, app, payload));
     });

@@ -49,12 +49,12 @@ Answer call(testing::FakeApp& app, const std::string& name, IpcPayload payload) 
 }
 
 TEST(Dispatcher, KnowsItsCommandsAndTheirModes) {
-  const char* inline_names[] = {"start",           "stop",          "install",
-                                "restart",         "upgrade",       "migrate",
-                                "status",          "log_tail",      "open_link",
-                                "open_cloud",      "open_folder",   "open_config_file",
-                                "open_in_browser", "get_settings",  "set_ui_prefs",
-                                "cancel_login",    "get_telemetry", "set_telemetry"};
+  const char* inline_names[] = {
+      "start",        "stop",         "install",          "restart",
+      "upgrade",      "migrate",      "log_tail",         "open_link",
+      "open_cloud",   "open_folder",  "open_config_file", "open_in_browser",
+      "get_settings", "set_ui_prefs", "cancel_login",     "get_telemetry",
+      "set_telemetry"};
   const char* task_names[] = {"save_settings",  "check_update",   "migrate_plan",
                               "list_instances", "download_bytes", "open_dashboard"};
   for (const char* name : inline_names) {
@@ -67,7 +67,8 @@ TEST(Dispatcher, KnowsItsCommandsAndTheirModes) {
     ASSERT_NE(command, nullptr) << name;
     EXPECT_EQ(command->mode, CommandMode::Task) << name;
   }
-  EXPECT_EQ(command_table().size(), std::size(inline_names) + std::size(task_names));
+  EXPECT_EQ(find_command("status")->mode, CommandMode::Beside);
+  EXPECT_EQ(command_table().size(), std::size(inline_names) + std::size(task_names) + 1);
 }
 
 TEST(Dispatcher, LeavesOtherNamesToTheShell) {
