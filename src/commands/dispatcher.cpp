@@ -1,6 +1,7 @@
 #include "commands/dispatcher.h"
 
 #include <exception>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -29,10 +30,16 @@ bool dispatch_command(App& app, const std::string& name, const IpcPayload& paylo
   if (command->mode == CommandMode::Inline) {
     reply(run_command(*command, app, payload));
   } else {
-    // Status (Beside) and the task commands.
-    app.spawn([&app, command, payload, reply = std::move(reply)] {
-      reply(run_command(*command, app, payload));
-    });
+    // Status (Beside) and the task commands. The reply is shared, so that the call is
+    // still answered when no task can be spawned.
+    auto shared_reply = std::make_shared<IpcReply>(std::move(reply));
+    try {
+      app.spawn([&app, command, payload, shared_reply] {
+        (*shared_reply)(run_command(*command, app, payload));
+      });
+    } catch (const std::exception& fault) {
+      (*shared_reply)(fail(fault.what()));
+    }
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #include "commands/lifecycle_trigger.h"
 
+#include <exception>
+
 #include <fmt/format.h>
 
 #include "server/lifecycle_ops.h"
@@ -17,7 +19,13 @@ Result<void> trigger_action(App& app, const std::string& operation, const std::s
       });
   if (running) return fail(fmt::format("busy: {}", *running));
   state.last_error.set(std::nullopt);
-  app.spawn([&app, operation, source] { run_op(app, operation, source); });
+  try {
+    app.spawn([&app, operation, source] { run_op(app, operation, source); });
+  } catch (const std::exception& fault) {
+    // No task: the operation ends here as a failed one, so the slot comes free.
+    abandon_op(app, operation, source, fault.what());
+    return fail(fault.what());
+  }
   return {};
 }
 

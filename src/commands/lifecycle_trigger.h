@@ -11,7 +11,8 @@ namespace morvane {
 
 // Claims current_op for the operation ("busy: {}" naming the running one otherwise; the
 // test and the claim are one hold of the lock), clears last_error and spawns run_op with
-// the source. Answers at once.
+// the source. Answers at once. When the task cannot be spawned, the operation ends at once
+// as a failed one (see abandon_op) and the spawn's error is the answer.
 Result<void> trigger_action(App& app, const std::string& operation, const std::string& source);
 
 // trigger_action "upgrade" from the panel.

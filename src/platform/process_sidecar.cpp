@@ -7,10 +7,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
 #include "platform/output_splitter.h"
+#include "platform/process_tree.h"
 
 namespace morvane {
 namespace {
@@ -125,8 +127,13 @@ void pump(std::shared_ptr<ChildProcess> process, UniqueFd out, UniqueFd err,
 
 }  // namespace
 
-ProcessSidecarService::ProcessSidecarService(std::optional<std::filesystem::path> program_dir)
-    : program_dir_(std::move(program_dir)) {}
+ProcessSidecarService::ProcessSidecarService(std::optional<std::filesystem::path> program_dir,
+                                             ThreadStarter start_thread)
+    : program_dir_(std::move(program_dir)), start_thread_(std::move(start_thread)) {}
+
+void ProcessSidecarService::start_detached_thread(std::function<void()> body) {
+  std::thread(std::move(body)).detach();
+}
 
 Result<std::filesystem::path> ProcessSidecarService::resolve(const std::string& name) {
   if (program_dir_) return *program_dir_ / name;
@@ -155,8 +162,18 @@ Result<std::unique_ptr<SidecarChild>> ProcessSidecarService::spawn(const Sidecar
   auto channel = std::make_shared<EventChannel>();
   auto child =
       std::make_unique<ProcessSidecarChild>(spawned->process, std::move(spawned->in), channel);
-  std::thread(pump, spawned->process, std::move(spawned->out), std::move(spawned->err), channel)
-      .detach();
+  auto out = std::make_shared<UniqueFd>(std::move(spawned->out));
+  auto err = std::make_shared<UniqueFd>(std::move(spawned->err));
+  try {
+    start_thread_([process = spawned->process, out, err, channel] {
+      pump(process, std::move(*out), std::move(*err), channel);
+    });
+  } catch (const std::exception& error) {
+    // Nobody would read its output or wait for it: end the child and reap it here.
+    kill_process_tree(*spawned->process);
+    (void)spawned->process->wait_exit();
+    return fail(std::string("failed to start the output reader: ") + error.what());
+  }
   return std::unique_ptr<SidecarChild>(std::move(child));
 }
 

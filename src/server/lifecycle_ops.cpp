@@ -1,6 +1,7 @@
 #include "server/lifecycle_ops.h"
 
 #include <chrono>
+#include <exception>
 #include <optional>
 
 #include <fmt/format.h>
@@ -21,6 +22,8 @@ namespace morvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr const char* kUnknownFault = "unknown failure";
 
 Result<void> run_streaming(App& app, const std::string& runner_op, std::vector<std::string> args) {
   auto result = run_mvctl_streaming(app, runner_op, std::move(args));
@@ -81,6 +84,25 @@ void record_outcome(AppState& state, const std::string& operation, const Result<
   state.current_op.set(std::nullopt);
 }
 
+// Reports and records the outcome, then tells the page; a "quit" ends the launcher
+// whatever it gave.
+void finish(App& app, const std::string& operation, const std::string& source,
+            Clock::time_point started, const Result<void>& outcome) {
+  try {
+    report(app, operation, source, started, outcome);
+  } catch (const std::exception&) {
+    // Telemetry is best effort; the outcome must still be recorded.
+  }
+  record_outcome(app.state(), operation, outcome);
+
+  app.emit("op-finished",
+           {{"error", outcome ? nlohmann::json(nullptr) : text_to_json(outcome.error())},
+            {"ok", outcome.has_value()},
+            {"op", text_to_json(operation)}});
+  emit_status(app, compute_status(app));
+  if (operation == "quit") app.request_exit(0);
+}
+
 }  // namespace
 
 bool starts_server(const std::string& operation) {
@@ -92,16 +114,23 @@ void run_op(App& app, const std::string& operation, const std::string& source) {
   const Clock::time_point started = Clock::now();
   // A step left by an earlier run must not be reported as this operation's.
   (void)take_failed_step();
-  const Result<void> outcome = carry_out(app, operation);
-  report(app, operation, source, started, outcome);
-  record_outcome(app.state(), operation, outcome);
+  Result<void> outcome;
+  // A fault inside the operation (no thread to be had, no memory) is its failure: the
+  // slot must come free whatever happened.
+  try {
+    outcome = carry_out(app, operation);
+  } catch (const std::exception& fault) {
+    outcome = fail(fault.what());
+  } catch (...) {
+    outcome = fail(kUnknownFault);
+  }
+  finish(app, operation, source, started, outcome);
+}
 
-  app.emit("op-finished",
-           {{"error", outcome ? nlohmann::json(nullptr) : text_to_json(outcome.error())},
-            {"ok", outcome.has_value()},
-            {"op", text_to_json(operation)}});
-  emit_status(app, compute_status(app));
-  if (operation == "quit") app.request_exit(0);
+void abandon_op(App& app, const std::string& operation, const std::string& source,
+                const std::string& error) {
+  (void)take_failed_step();
+  finish(app, operation, source, Clock::now(), fail(error));
 }
 
 void report_startup(App& app) {

@@ -16,8 +16,15 @@ bool starts_server(const std::string& operation);
 // Runs the operation accepted by trigger_action ("unknown operation {}" for a name outside
 // the table): mvctl (or the install flow), telemetry,
 // the AppState updates with current_op cleared last, then "op-finished" and "status", and
-// for "quit" the exit request with code 0 whatever the stop gave.
+// for "quit" the exit request with code 0 whatever the stop gave. An exception inside the
+// operation is its failure, with the exception's text.
 void run_op(App& app, const std::string& operation, const std::string& source);
+
+// Ends an accepted operation that could not be started (its task was not spawned) as a
+// failed one with that error: telemetry, the AppState updates, the events, the exit request
+// of a "quit".
+void abandon_op(App& app, const std::string& operation, const std::string& source,
+                const std::string& error);
 
 // The start-up task: learns mvctl's version for telemetry, then reports "app_launch".
 void report_startup(App& app);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 #include <fmt/format.h>
 
@@ -135,8 +136,14 @@ Result<SaveSettingsReply> save_settings(App& app, const std::vector<ConfigChange
   if (busy) return fail(fmt::format("busy: {}", *busy));
 
   const std::uint64_t env_count = checked_env->size();
-  Result<SaveSettingsReply> result =
-      apply(app, pairs, std::move(*checked_env), pass_system_proxy, restart);
+  Result<SaveSettingsReply> result = fail("");
+  // A fault inside (no thread for the restart's mvctl, no memory) fails the save; the slot
+  // must come free whatever happened.
+  try {
+    result = apply(app, pairs, std::move(*checked_env), pass_system_proxy, restart);
+  } catch (const std::exception& fault) {
+    result = fail(fault.what());
+  }
 
   std::vector<std::string> changed_keys;
   for (const ConfigChange& change : changes) changed_keys.push_back(change.key);

@@ -1,6 +1,7 @@
 #include "fake_app.h"
 
 #include <stdexcept>
+#include <system_error>
 
 namespace morvane::testing {
 
@@ -110,7 +111,24 @@ void FakeApp::request_exit(int code) {
   exits_.push_back(code);
 }
 
+namespace {
+
+std::system_error no_thread_error() {
+  return std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SidecarChild>> ThrowingSidecar::spawn(const SidecarCommand&) {
+  throw no_thread_error();
+}
+
+std::string ThrowingSidecar::error_text() { return no_thread_error().what(); }
+
 void FakeApp::spawn(std::function<void()> task) {
+  if (fail_spawns_) {
+    throw no_thread_error();
+  }
   std::lock_guard lock(mutex_);
   tasks_.emplace_back(std::move(task));
 }

@@ -2,6 +2,7 @@
 // An application handle for core tests: records what the core asks of the shell.
 // Tasks run on real threads; wait_for_tasks() joins them all.
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,15 @@ class RecordingOpener : public Opener {
   std::mutex mutex_;
   std::vector<Call> calls_;
   std::optional<std::string> failure_;
+};
+
+// A sidecar service that throws from spawn, as a thread creation inside it would.
+class ThrowingSidecar : public SidecarService {
+ public:
+  Result<std::filesystem::path> resolve(const std::string& name) override { return name; }
+  Result<std::unique_ptr<SidecarChild>> spawn(const SidecarCommand&) override;
+  // The text of what spawn throws.
+  static std::string error_text();
 };
 
 // A tray menu as "id=text" per item and "---" per separator, in order.
@@ -87,6 +97,8 @@ class FakeApp : public App {
   // Test controls and observations.
   void set_sidecar(SidecarService* service) { sidecar_ = service; }
   void set_has_icon(bool has_icon) { has_icon_ = has_icon; }
+  // From now on spawn throws as a failed thread creation does, and runs nothing.
+  void fail_spawns() { fail_spawns_ = true; }
   void add_window(const std::string& label, FakeWindow window = {});
   std::optional<FakeWindow> window(const std::string& label);
   std::vector<EmittedEvent> events();
@@ -108,6 +120,7 @@ class FakeApp : public App {
   SidecarService* sidecar_ = nullptr;
   RecordingOpener opener_;
   bool has_icon_ = true;
+  std::atomic<bool> fail_spawns_{false};
 };
 
 }  // namespace morvane::testing

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <system_error>
 #include <thread>
 
 #include "commands/dispatcher.h"
@@ -123,6 +124,62 @@ TEST_F(LifecycleTrigger, MigrateRunsWithItsOwnSource) {
   EXPECT_EQ(event["features"]["migrate_from_driver"], "native");  // "docker" is case-sensitive
   EXPECT_EQ(migrate_driver_slot().get(), std::nullopt);
   EXPECT_EQ(migrate_from_slot().get(), "/old");
+}
+
+// What an operation that could not run leaves behind: a free slot, its error, and the
+// events of a failed operation.
+void expect_failed(testing::FakeApp& app, const std::string& operation, const std::string& error) {
+  EXPECT_EQ(app.state().current_op.get(), std::nullopt);
+  EXPECT_EQ(app.state().last_error.get(), error);
+  const auto finished = app.events_named("op-finished");
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].payload, json({{"error", error}, {"ok", false}, {"op", operation}}));
+  const auto status = app.events_named("status");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].payload["last_error"], error);
+}
+
+TEST(LifecycleTriggerFaults, AnOperationWhoseTaskCannotBeSpawnedFailsAndFreesTheSlot) {
+  const std::string no_thread = testing::ThrowingSidecar::error_text();
+  struct Row {
+    std::string operation;
+    std::vector<int> exits;  // a failed quit still ends the launcher
+  };
+  for (const Row& row : {Row{"start", {}}, Row{"quit", {0}}}) {
+    SCOPED_TRACE(row.operation);
+    testing::FakeApp app;
+    app.fail_spawns();
+    EXPECT_EQ(trigger_action(app, row.operation, "panel"), fail(no_thread));
+    expect_failed(app, row.operation, no_thread);
+    EXPECT_EQ(app.exit_requests(), row.exits);
+  }
+}
+
+TEST(LifecycleTriggerFaults, ATaskCommandWithoutATaskIsAnsweredWithTheError) {
+  testing::FakeApp app;
+  app.fail_spawns();
+  std::vector<Result<IpcValue>> replies;
+  EXPECT_TRUE(dispatch_command(app, "list_instances", {json::object()},
+                               [&](Result<IpcValue> reply) { replies.push_back(reply); }));
+  EXPECT_EQ(replies,
+            std::vector<Result<IpcValue>>{
+                fail(std::make_error_code(std::errc::resource_unavailable_try_again).message())});
+}
+
+TEST_F(LifecycleTrigger, AnOperationThatThrowsFailsAndTheNextOneIsAccepted) {
+  testing::write_instance_record(desktop(), testing::dead_loopback_port());
+  testing::ThrowingSidecar throwing;
+  app.set_sidecar(&throwing);
+  EXPECT_EQ(outcome(trigger_action(app, "start", "panel")), "ok");
+  app.wait_for_tasks();
+  expect_failed(app, "start", testing::ThrowingSidecar::error_text());
+
+  app.set_sidecar(&sandbox.service);
+  script({ok_call({"start"})});
+  EXPECT_EQ(outcome(trigger_action(app, "start", "panel")), "ok");
+  app.wait_for_tasks();
+  EXPECT_EQ(app.state().last_error.get(), std::nullopt);
+  EXPECT_EQ(argvs().size(), 1u);
 }
 
 TEST_F(LifecycleTrigger, UpgradeCommandComesFromThePanel) {

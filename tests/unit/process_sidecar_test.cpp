@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <system_error>
+#include <thread>
+
 #include "platform/child_process.h"
+#include "platform/files.h"
 #include "platform/output_splitter.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -116,6 +121,28 @@ TEST_F(SidecarServiceTest, AMissingProgramFailsToStart) {
   auto child = service.spawn({dir.path() / "absent", {}, {}});
   ASSERT_FALSE(child);
   EXPECT_EQ(child.error(), "No such file or directory");
+}
+
+TEST(SidecarServiceFaults, AChildWhoseReaderCannotStartIsKilledAndReaped) {
+  TempDir dir;
+  const auto pid_file = dir.path() / "pid";
+  write_test_file(dir.path() / "tool", "#!/bin/sh\necho $$ > \"$1\"\nexec sleep 30\n");
+  std::filesystem::permissions(dir.path() / "tool", std::filesystem::perms::owner_all);
+  // Fails as a thread creation does, once the child is surely running.
+  ProcessSidecarService service(dir.path(), [&](std::function<void()>) {
+    while (read_file(pid_file).value_or("").find('\n') == std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  auto child = service.spawn({dir.path() / "tool", {pid_file.string()}, {}});
+  ASSERT_FALSE(child);
+  EXPECT_EQ(child.error(),
+            "failed to start the output reader: " +
+                std::make_error_code(std::errc::resource_unavailable_try_again).message());
+  // Reaped: not even a zombie is left under its pid.
+  const std::string pid = read_file(pid_file).value();
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + pid.substr(0, pid.find('\n'))));
 }
 
 TEST(SidecarResolve, FindsTheProgramBesideTheExecutableOrAboveDeps) {

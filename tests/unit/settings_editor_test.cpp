@@ -242,6 +242,16 @@ TEST_F(SaveSettings, FullSaveWithWarningsAndRestart) {
             json({"proxy.http", "plugin.tool_call_timeout_seconds", "kest.backend"}));
 }
 
+TEST_F(SaveSettings, AFaultInsideTheSaveFailsItAndFreesTheSlot) {
+  install(true);
+  testing::ThrowingSidecar throwing;
+  sandbox.app.set_sidecar(&throwing);
+  EXPECT_EQ(save(request({{{"key", "proxy.http"}, {"value", "http://p:1"}}})),
+            fail(testing::ThrowingSidecar::error_text()));
+  EXPECT_EQ(sandbox.app.state().current_op.get(), std::nullopt);
+  EXPECT_EQ(sandbox.app.events_named("status").size(), 1u);
+}
+
 TEST_F(SaveSettings, AFailedChangeStopsTheRestAndIsReported) {
   install(true);
   sandbox.script(json::array(
