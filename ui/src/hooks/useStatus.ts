@@ -7,6 +7,7 @@ import { readLogLine, readStatus } from "../replies";
 import { isBusy, type Status } from "../types";
 import { useEvent } from "./useEvent";
 import { usePageVisible } from "./usePageVisible";
+import { useSingleFlight } from "./useSingleFlight";
 
 export const STATUS_POLL_MS = 2000;
 export const OP_LOG_MAX = 300;
@@ -71,18 +72,26 @@ export function useStatus(): StatusState {
   // status requested before that reply cannot end the timing of the new operation.
   const runsInFlight = useRef(0);
   const runEpoch = useRef(0);
+  // The timing as last set, so that a refused run can hand it back.
+  const timing = useRef<{ startedAt: number | null; timed: boolean }>({ startedAt: null, timed: false });
+  const setTiming = useCallback((startedAt: number | null, timed: boolean) => {
+    timing.current = { startedAt, timed };
+    setOpStartedAt(startedAt);
+    setOpTimed(timed);
+  }, []);
+  const once = useSingleFlight();
 
   const applyStatus = useCallback((reply: unknown, epoch: number | null) => {
     const s = readStatus(reply);
     if (!s) return;
     setStatus((shown) => (sameStatus(shown, s) ? shown : s));
     const current = epoch === null || epoch === runEpoch.current;
-    if (!isBusy(s.phase) && runsInFlight.current === 0 && current) setOpTimed(false);
-  }, []);
+    if (!isBusy(s.phase) && runsInFlight.current === 0 && current) setTiming(timing.current.startedAt, false);
+  }, [setTiming]);
 
   const refreshStatus = useCallback(() => {
     const epoch = runEpoch.current;
-    invoke<unknown>("status").then(
+    return invoke<unknown>("status").then(
       (s) => {
         if (mounted.current) applyStatus(s, epoch);
       },
@@ -133,40 +142,50 @@ export function useStatus(): StatusState {
     }
   });
 
+  // One run at a time, under way until the status asked for after its reply has come: before
+  // that the page cannot show whether the operation began, and a second press would only be
+  // refused as busy.
   const run = useCallback<Command>(
-    async (cmd, args = {}) => {
-      setActionError(null);
-      setOpLog([]);
-      stepCounter.current = 0;
-      setDoneSteps(0);
-      setFailedStep(null);
-      setLive("");
-      setDownloads({ started: 0, done: 0 });
-      setOpStartedAt(Date.now());
-      setOpTimed(true);
-      runsInFlight.current += 1;
-      try {
-        await invoke(cmd, args);
-      } catch (e) {
-        setActionError(errorText(e));
-        setOpTimed(false);
-      } finally {
-        runsInFlight.current -= 1;
-        runEpoch.current += 1;
-      }
-      refreshStatus();
-    },
-    [refreshStatus],
+    (cmd, args = {}) =>
+      once("run", async () => {
+        const before = timing.current;
+        setActionError(null);
+        setOpLog([]);
+        stepCounter.current = 0;
+        setDoneSteps(0);
+        setFailedStep(null);
+        setLive("");
+        setDownloads({ started: 0, done: 0 });
+        setTiming(Date.now(), true);
+        runsInFlight.current += 1;
+        try {
+          await invoke(cmd, args);
+        } catch (e) {
+          setActionError(errorText(e));
+          // Refused ("busy: start"): whatever runs was not started by this press, and keeps
+          // the timing it had.
+          setTiming(before.startedAt, before.timed);
+        } finally {
+          runsInFlight.current -= 1;
+          runEpoch.current += 1;
+        }
+        await refreshStatus();
+      }),
+    [once, refreshStatus, setTiming],
   );
 
-  const call = useCallback<Command>(async (cmd, args = {}) => {
-    setActionError(null);
-    try {
-      await invoke(cmd, args);
-    } catch (e) {
-      setActionError(errorText(e));
-    }
-  }, []);
+  const call = useCallback<Command>(
+    (cmd, args = {}) =>
+      once(`call ${cmd}`, async () => {
+        setActionError(null);
+        try {
+          await invoke(cmd, args);
+        } catch (e) {
+          setActionError(errorText(e));
+        }
+      }),
+    [once],
+  );
 
   return useMemo(
     () => ({ status, opLog, doneSteps, failedStep, opStartedAt, actionError, live, downloads, run, call, opTimed }),

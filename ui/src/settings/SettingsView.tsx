@@ -13,6 +13,7 @@ import { useCallback, useEffect, useMemo, useState, type InputHTMLAttributes, ty
 import { Button, Card, cx, Ellipsis, IconButton, Segmented, Spinner, Switch } from "../components/ui";
 import { LANGUAGES } from "../i18n/languages";
 import { setLanguage, setTheme, usePrefs, type Theme } from "../i18n/prefs";
+import { useSingleFlight } from "../hooks/useSingleFlight";
 import { errorText, invoke } from "../ipc";
 import { readSaveReply, readSnapshot, readUpdateCheck } from "../replies";
 import type { SettingsSnapshot, Status, UpdateCheck } from "../types";
@@ -53,6 +54,7 @@ export function SettingsView({
   const [form, setForm] = useState<SettingsForm | null>(null);
   const [saving, setSaving] = useState(false);
   const [result, setResult] = useState<Result>(null);
+  const once = useSingleFlight();
 
   const load = useCallback(async () => {
     const snap = readSnapshot(await invoke<unknown>("get_settings"));
@@ -109,7 +111,7 @@ export function SettingsView({
           </Card>
         ) : (
           <>
-            <VersionSection version={snapshot.version} locked={locked} />
+            <VersionSection version={snapshot.version} phase={status.phase} locked={locked} />
             <Section title={s.systemProxyTitle}>
               <Row label={s.systemProxy}>
                 <Switch
@@ -256,13 +258,15 @@ export function SettingsView({
               <div className="flex flex-wrap gap-2">
                 <Button
                   onClick={() =>
-                    invoke("open_config_file").catch((e) => setResult({ kind: "error", text: errorText(e) }))
+                    once("open_config_file", () =>
+                      invoke("open_config_file").catch((e) => setResult({ kind: "error", text: errorText(e) })),
+                    )
                   }
                 >
                   <FileText className="size-3.5" />
                   {s.openConfig}
                 </Button>
-                <Button onClick={() => invoke("open_folder", { kind: "data" }).catch(() => {})}>
+                <Button onClick={() => once("open_folder", () => invoke("open_folder", { kind: "data" }).catch(() => {}))}>
                   <Folder className="size-3.5" />
                   {s.openData}
                 </Button>
@@ -349,10 +353,15 @@ function Appearance() {
   );
 }
 
-function VersionSection({ version, locked }: { version: string | null; locked: boolean }) {
+function VersionSection({ version, phase, locked }: { version: string | null; phase: string; locked: boolean }) {
   const { t } = usePrefs();
   const s = t.settings;
+  const once = useSingleFlight();
   const [check, setCheck] = useState<UpdateCheck | null>(null);
+  // An accepted upgrade shows in the phase only with the next status: until the phase moves, the
+  // button stays off.
+  const [upgradeSent, setUpgradeSent] = useState(false);
+  useEffect(() => setUpgradeSent(false), [phase]);
   const [checking, setChecking] = useState(false);
   const [checkError, setCheckError] = useState<string | null>(null);
   const runCheck = async () => {
@@ -374,7 +383,11 @@ function VersionSection({ version, locked }: { version: string | null; locked: b
         <span className="font-mono text-[13px]">{version ?? "—"}</span>
         <span className="ml-auto">
           {check?.available ? (
-            <Button variant="primary" disabled={locked} onClick={() => invoke("upgrade").catch(() => {})}>
+            <Button
+              variant="primary"
+              disabled={locked || upgradeSent}
+              onClick={() => once("upgrade", () => invoke("upgrade").then(() => setUpgradeSent(true), () => {}))}
+            >
               {s.upgrade} {check.latest}
             </Button>
           ) : (

@@ -3,7 +3,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, openPanel } from "./browser";
-import { INSTANCE_DIR, paint, sameColour, status, token } from "./panel-helpers";
+import { callsOf, INSTANCE_DIR, paint, sameColour, status, token } from "./panel-helpers";
 
 const SNAPSHOT = {
   values: { "kest.backend": "host", "kest.enabled": true },
@@ -151,6 +151,29 @@ describe("colours that utilities give", () => {
       paint(page, await rows.nth(i).evaluate((el) => getComputedStyle(el).borderTopColor));
     expect(sameColour(await border(0), await token(page, "primary"))).toBe(true);
     expect(sameColour(await border(1), await token(page, "border"))).toBe(true);
+    await context.close();
+  });
+});
+
+describe("a double click", () => {
+  it.each([
+    ["not_installed", "Install and start", "install"],
+    ["stopped", "Start", "start"],
+    ["running", "Restart", "restart"],
+    ["running", "Stop", "stop"],
+    ["running", "Open Morvane", "open_dashboard"],
+  ])("in %s on %s sends %s once", async (phase, name, cmd) => {
+    const { context, page } = await openPanel(browser, {
+      replies: { status: status(phase), list_instances: [] },
+    });
+    const button = page.getByRole("button", { name, exact: true });
+    await button.waitFor();
+    // The launcher answers the command at once, but the status that follows it is slow (a hung
+    // server keeps the health probe waiting), and the window-opening command takes a while.
+    await page.evaluate(() => Object.assign((window as any).__mock.delays, { status: 1000, open_dashboard: 500 }));
+    await button.dblclick();
+    await page.waitForTimeout(1500);
+    expect(await callsOf(page, cmd)).toEqual([{}]);
     await context.close();
   });
 });

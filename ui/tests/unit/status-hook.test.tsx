@@ -126,7 +126,7 @@ describe("the status hook", () => {
       failedStep: null,
       live: "",
       downloads: { started: 0, done: 0 },
-      opStartedAt: 1_000_000,
+      opTimed: false,
       actionError: "busy: install",
     });
     expect(bridge.callsOf("start")).toEqual([{}]);
@@ -134,6 +134,51 @@ describe("the status hook", () => {
     // The counter restarted: the next step line is step one.
     log("✓ Check prerequisites  0.1s");
     expect(result.current.doneSteps).toBe(1);
+  });
+
+  it("takes no second run, and no second call of one command, while the first awaits its reply", async () => {
+    const { result } = renderHook(() => useStatus());
+    await flush();
+    bridge.hold("start");
+    bridge.hold("status");
+    bridge.hold("open_dashboard");
+    const first = result.current.run("start");
+    void result.current.run("start");
+    void result.current.run("stop");
+    void result.current.call("open_dashboard");
+    void result.current.call("open_dashboard");
+    void result.current.call("open_cloud");
+    expect(bridge.callsOf("start")).toHaveLength(1);
+    expect(bridge.callsOf("stop")).toHaveLength(0);
+    expect(bridge.callsOf("open_dashboard")).toHaveLength(1);
+    expect(bridge.callsOf("open_cloud")).toHaveLength(1);
+    // The reply is in, the status that shows its effect is not: still one run.
+    await bridge.settle("start", null);
+    void result.current.run("start");
+    expect(bridge.callsOf("start")).toHaveLength(1);
+    await bridge.settle("status", status("starting"));
+    await act(() => first);
+    bridge.held.delete("start");
+    bridge.held.delete("status");
+    await act(() => result.current.run("start"));
+    expect(bridge.callsOf("start")).toHaveLength(2);
+    await bridge.settle("open_dashboard", null);
+    bridge.held.delete("open_dashboard");
+    await act(() => result.current.call("open_dashboard"));
+    expect(bridge.callsOf("open_dashboard")).toHaveLength(2);
+  });
+
+  it("a refused run leaves the running operation its timing", async () => {
+    const { result } = renderHook(() => useStatus());
+    await flush();
+    bridge.replies.status = status("starting");
+    await act(() => result.current.run("start"));
+    expect(result.current).toMatchObject({ opStartedAt: 1_000_000, opTimed: true });
+    await advance(5000);
+    bridge.replies.migrate = new Rejection("busy: start");
+    await act(() => result.current.run("migrate", { from: "/a", driver: null, source: "panel" }));
+    await flush();
+    expect(result.current).toMatchObject({ opStartedAt: 1_000_000, opTimed: true, actionError: "busy: start" });
   });
 
   it("unlistens even when unmounted before listen resolved, so double mounting does not double the log", async () => {

@@ -177,6 +177,46 @@ describe("settings view", () => {
     expect(screen.getByRole("button", { name: "Save" })).toBeDisabled();
   });
 
+  it("checks for updates, shows a failed check, and sends one upgrade until the phase moves", async () => {
+    bridge.replies.get_settings = { ...snapshot, config_exists: true, version: "4.0.1" };
+    bridge.replies.check_update = new Rejection("mvctl: network unreachable");
+    const view = (phase: string) => <SettingsView status={status(phase)} onBack={() => {}} onMigrate={() => {}} />;
+    const { rerender } = render(view("running"));
+    await flush();
+    await act(async () => screen.getByRole("button", { name: "Check for updates" }).click());
+    await flush();
+    expect(screen.getByText("mvctl: network unreachable")).toBeInTheDocument();
+    expect(screen.queryByTestId("update-line")).toBeNull();
+
+    bridge.replies.check_update = { current: "4.0.1", latest: "4.0.1", available: false };
+    await act(async () => screen.getByRole("button", { name: "Check for updates" }).click());
+    await flush();
+    expect(screen.queryByText("mvctl: network unreachable")).toBeNull();
+    expect(screen.getByTestId("update-line")).toHaveTextContent(/^Up to date$/);
+
+    bridge.replies.check_update = { current: "4.0.1", latest: "4.0.2", available: true };
+    await act(async () => screen.getByRole("button", { name: "Check for updates" }).click());
+    await flush();
+    expect(screen.getByTestId("update-line")).toHaveTextContent(
+      "4.0.2 is available · Upgrading stops Morvane, backs up its data and starts it again.",
+    );
+    const upgrade = screen.getByRole("button", { name: "Upgrade 4.0.2" });
+    bridge.hold("upgrade");
+    await act(async () => {
+      upgrade.click();
+      upgrade.click();
+    });
+    expect(bridge.callsOf("upgrade")).toEqual([{}]);
+    await bridge.settle("upgrade", null);
+    await act(async () => upgrade.click());
+    expect(bridge.callsOf("upgrade")).toHaveLength(1);
+    expect(upgrade).toBeDisabled();
+    rerender(view("upgrading"));
+    expect(upgrade).toBeDisabled();
+    rerender(view("running"));
+    expect(upgrade).toBeEnabled();
+  });
+
   it("turns the usage-data switch back when set_telemetry fails", async () => {
     bridge.replies.get_settings = snapshot;
     bridge.replies.get_telemetry = true;
