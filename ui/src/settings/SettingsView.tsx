@@ -9,10 +9,11 @@ import {
   RefreshCw,
   Trash2,
 } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState, type InputHTMLAttributes, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type InputHTMLAttributes, type ReactNode } from "react";
 import { Button, Card, cx, Ellipsis, IconButton, Segmented, Spinner, Switch } from "../components/ui";
 import { LANGUAGES } from "../i18n/languages";
 import { setLanguage, setTheme, usePrefs, type Theme } from "../i18n/prefs";
+import { useEvent } from "../hooks/useEvent";
 import { useSingleFlight } from "../hooks/useSingleFlight";
 import { errorText, invoke } from "../ipc";
 import { readSaveReply, readSnapshot, readUpdateCheck } from "../replies";
@@ -26,10 +27,12 @@ import {
   savedMessageKey,
   savePayload,
   type KestChoice,
+  type SavedKey,
   type SettingsForm,
 } from "./form";
 
-type Result = { kind: "ok"; text: string; warnings: string[] } | { kind: "error"; text: string } | null;
+// An "ok" message keeps its text key: it is read in the language of the moment it is shown.
+type Result = { kind: "ok"; key: SavedKey; warnings: string[] } | { kind: "error"; text: string } | null;
 
 const DEFAULT_WEBHOOK_PLACEHOLDER = "http://127.0.0.1:5300";
 const PROXY_PLACEHOLDER = "http://127.0.0.1:7890";
@@ -56,11 +59,17 @@ export function SettingsView({
   const [result, setResult] = useState<Result>(null);
   const once = useSingleFlight();
 
-  const load = useCallback(async () => {
+  const unsaved = useMemo(() => (initial && form ? isUnsaved(initial, form) : false), [initial, form]);
+  const unsavedNow = useRef(unsaved);
+  unsavedNow.current = unsaved;
+
+  // A new snapshot; the form follows it unless `keepEdits` and the user has edits of their own.
+  const load = useCallback(async (keepEdits = false) => {
     const snap = readSnapshot(await invoke<unknown>("get_settings"));
     if (!snap) return;
-    const built = buildForm(snap);
     setSnapshot(snap);
+    if (keepEdits && unsavedNow.current) return;
+    const built = buildForm(snap);
     setInitial(built);
     setForm(built);
   }, []);
@@ -69,7 +78,11 @@ export function SettingsView({
     load().catch((e) => setResult({ kind: "error", text: errorText(e) }));
   }, [load]);
 
-  const unsaved = useMemo(() => (initial && form ? isUnsaved(initial, form) : false), [initial, form]);
+  // An operation may have changed what the snapshot shows (an upgrade the version, a first
+  // start the config file): read it again.
+  useEvent("op-finished", () => {
+    load(true).catch(() => {});
+  });
   const edit = (patch: Partial<SettingsForm>) => setForm((f) => (f ? { ...f, ...patch } : f));
 
   const save = async () => {
@@ -80,7 +93,7 @@ export function SettingsView({
     try {
       const reply = readSaveReply(await invoke<unknown>("save_settings", { ...savePayload(initial, form) }));
       await load();
-      setResult({ kind: "ok", text: s[savedMessageKey(reply.restarted, wasRunning)], warnings: reply.warnings });
+      setResult({ kind: "ok", key: savedMessageKey(reply.restarted, wasRunning), warnings: reply.warnings });
     } catch (e) {
       setResult({ kind: "error", text: errorText(e) });
     } finally {
@@ -111,7 +124,8 @@ export function SettingsView({
           </Card>
         ) : (
           <>
-            <VersionSection version={snapshot.version} phase={status.phase} locked={locked} />
+            {/* A new version makes the last update check stale. */}
+            <VersionSection key={snapshot.version} version={snapshot.version} phase={status.phase} locked={locked} />
             <Section title={s.systemProxyTitle}>
               <Row label={s.systemProxy}>
                 <Switch
@@ -296,7 +310,7 @@ export function SettingsView({
             <div data-testid="save-result" className="mb-2 text-[12px]">
               <p className="flex items-center gap-1 text-ok">
                 <Check className="size-3.5" />
-                {result.text}
+                {s[result.key]}
               </p>
               {result.warnings.map((w, i) => (
                 <p key={i} className="mt-1 text-warn">

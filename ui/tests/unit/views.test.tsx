@@ -2,7 +2,7 @@ import { act, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import ControlPanel from "../../src/ControlPanel";
 import { InstallChecklist, stepState } from "../../src/components/InstallChecklist";
-import { initPrefs } from "../../src/i18n/prefs";
+import { initPrefs, setLanguage } from "../../src/i18n/prefs";
 import { MigrationDialog } from "../../src/migration/MigrationDialog";
 import { SettingsView } from "../../src/settings/SettingsView";
 import { FakeBridge, flush, installBridge, Rejection, removeBridge, status } from "./fake-bridge";
@@ -217,6 +217,33 @@ describe("settings view", () => {
     expect(upgrade).toBeEnabled();
   });
 
+  it("reads the snapshot again when an operation finishes, keeping the user's edits", async () => {
+    bridge.replies.get_settings = { ...snapshot, config_exists: true, version: "4.0.1" };
+    bridge.replies.check_update = { current: "4.0.1", latest: "4.0.2", available: true };
+    render(<SettingsView status={status("running")} onBack={() => {}} onMigrate={() => {}} />);
+    await flush();
+    await act(async () => screen.getByRole("button", { name: "Check for updates" }).click());
+    await flush();
+    expect(screen.getByRole("button", { name: "Upgrade 4.0.2" })).toBeInTheDocument();
+
+    bridge.replies.get_settings = { ...snapshot, config_exists: true, version: "4.0.2", port: 5301 };
+    bridge.emit("op-finished", { op: "upgrade", ok: true, error: null });
+    await flush();
+    expect(screen.getByText("4.0.2")).toBeInTheDocument();
+    expect(screen.getByText("5301")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: /^Upgrade/ })).toBeNull();
+    expect(screen.getByRole("button", { name: "Check for updates" })).toBeEnabled();
+
+    // With edits of the user's own, the new snapshot comes in but the form stays as edited.
+    await act(async () => screen.getByRole("switch", { name: "GitHub mirrors" }).click());
+    bridge.replies.get_settings = { ...snapshot, config_exists: true, version: "4.0.2", port: 5302 };
+    bridge.emit("op-finished", { op: "restart", ok: true, error: null });
+    await flush();
+    expect(screen.getByText("5302")).toBeInTheDocument();
+    expect(screen.getByRole("switch", { name: "GitHub mirrors" })).toHaveAttribute("aria-checked", "false");
+    expect(screen.getByText("Unsaved changes")).toBeInTheDocument();
+  });
+
   it("turns the usage-data switch back when set_telemetry fails", async () => {
     bridge.replies.get_settings = snapshot;
     bridge.replies.get_telemetry = true;
@@ -247,6 +274,10 @@ describe("settings view", () => {
     await act(async () => screen.getByRole("button", { name: "Save" }).click());
     await flush();
     expect(screen.getByText("Saved. Applies the next time Morvane starts")).toBeInTheDocument();
+    // The message is read in the language of the moment.
+    act(() => setLanguage("zh-Hans"));
+    expect(screen.getByTestId("save-result")).toHaveTextContent("已保存。将在 Morvane 下次启动时生效");
+    act(() => setLanguage("en"));
     bridge.replies.save_settings = new Rejection("busy: start");
     await act(async () => screen.getByRole("switch", { name: "GitHub mirrors" }).click());
     await act(async () => screen.getByRole("button", { name: "Save" }).click());
