@@ -89,29 +89,29 @@ export default function ControlPanel() {
   );
 
   const settingsShown = view === "settings" && s.status !== null;
+  const migrationOpen = migrationSource !== null && s.status !== null;
   return (
     <>
-      <ViewBoundary
-        key={settingsShown ? "settings" : "main"}
-        resetKey={s.status}
-        fallback={(error, retry) => (
-          <ViewFailure
-            error={error}
-            retry={retry}
-            leave={settingsShown ? { label: t.settings.back, onClick: showMain } : undefined}
-          />
-        )}
-      >
-        {settingsShown && s.status ? (
-          <SettingsView
-            status={s.status}
-            onBack={showMain}
-            onMigrate={migrateFromSettings}
-          />
-        ) : (
-          <MainView m={m} />
-        )}
-      </ViewBoundary>
+      {/* Behind an open dialog the view takes neither focus nor clicks. */}
+      <div className="h-full" inert={migrationOpen}>
+        <ViewBoundary
+          key={settingsShown ? "settings" : "main"}
+          resetKey={s.status}
+          fallback={(error, retry) => (
+            <ViewFailure
+              error={error}
+              retry={retry}
+              leave={settingsShown ? { label: t.settings.back, onClick: showMain } : undefined}
+            />
+          )}
+        >
+          {settingsShown && s.status ? (
+            <SettingsView status={s.status} onBack={showMain} onMigrate={migrateFromSettings} />
+          ) : (
+            <MainView m={m} />
+          )}
+        </ViewBoundary>
+      </div>
       {migrationSource && s.status && (
         <ViewBoundary
           fallback={(error, retry) => (

@@ -155,6 +155,32 @@ describe("colours that utilities give", () => {
   });
 });
 
+describe("the migration dialog and the keyboard", () => {
+  it("takes focus, keeps it inside, closes on Escape and gives focus back to its opener", async () => {
+    const { context, page } = await openPanel(browser, {
+      replies: { status: status("running"), list_instances: INSTANCES, migrate_plan: {}, get_settings: SNAPSHOT },
+    });
+    await page.getByRole("button", { name: "Settings" }).click();
+    const opener = page.getByRole("button", { name: "Migrate to Desktop" });
+    await opener.focus();
+    await page.keyboard.press("Enter");
+    const dialog = page.getByRole("dialog");
+    await dialog.getByTestId("instance-row").first().waitFor();
+    expect((await focused(page))?.inDialog).toBe(true);
+    for (const key of ["Tab", "Shift+Tab"]) {
+      for (let i = 0; i < 12; i++) {
+        await page.keyboard.press(key);
+        const f = await focused(page);
+        expect(f?.inDialog, `${key} ${i}: ${f?.what}`).toBe(true);
+      }
+    }
+    await page.keyboard.press("Escape");
+    await expect.poll(() => dialog.count()).toBe(0);
+    expect(await opener.evaluate((el) => el === document.activeElement)).toBe(true);
+    await context.close();
+  });
+});
+
 describe("a double click", () => {
   it.each([
     ["not_installed", "Install and start", "install"],
