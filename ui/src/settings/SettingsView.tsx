@@ -223,6 +223,7 @@ export function SettingsView({
                     <TextInput
                       className="min-w-0 flex-1 font-mono"
                       placeholder={s.envName}
+                      aria-label={s.envName}
                       value={row.name}
                       disabled={saving}
                       onChange={(e) =>
@@ -234,6 +235,7 @@ export function SettingsView({
                     <TextInput
                       className="min-w-0 flex-1 font-mono"
                       placeholder={s.envValue}
+                      aria-label={s.envValue}
                       value={row.value}
                       disabled={saving}
                       onChange={(e) =>
@@ -243,6 +245,7 @@ export function SettingsView({
                     <button
                       type="button"
                       data-testid="env-delete"
+                      aria-label={t.cancel}
                       disabled={saving}
                       onClick={() => edit({ env: form.env.filter((_, j) => j !== i) })}
                       className="inline-flex size-8 shrink-0 items-center justify-center rounded-md text-muted-foreground hover:bg-muted hover:text-foreground disabled:opacity-50"

@@ -142,6 +142,39 @@ describe("migration dialog", () => {
   });
 });
 
+describe("accessible names", () => {
+  const nameless = () =>
+    ["button", "switch", "radio", "combobox", "textbox"].flatMap((role) => screen.queryAllByRole(role, { name: "" }));
+
+  it("every control of the running card, the settings and the migration dialog has a name", async () => {
+    bridge.replies.status = status("running");
+    bridge.replies.get_settings = {
+      values: {},
+      config_exists: true,
+      config_path: "/x/data/config.yaml",
+      env: [{ name: "LOG_LEVEL", value: "debug" }],
+      pass_system_proxy: true,
+      system_proxy: { http: null, https: null, socks: null, bypass: [] },
+      port: 5300,
+      endpoint: "http://127.0.0.1:5300",
+      version: "4.2.0",
+      instance_dir: "/x",
+    };
+    bridge.replies.get_telemetry = true;
+    bridge.replies.list_instances = [{ dir: "/a", name: "a" }];
+    render(<ControlPanel />);
+    await flush();
+    expect(nameless()).toEqual([]);
+    await act(async () => screen.getByRole("button", { name: "Settings" }).click());
+    await flush();
+    expect(screen.getByTestId("env-delete")).toHaveAccessibleName("Cancel");
+    expect(nameless()).toEqual([]);
+    await act(async () => screen.getByRole("button", { name: "Migrate to Desktop" }).click());
+    await flush();
+    expect(nameless()).toEqual([]);
+  });
+});
+
 describe("settings view", () => {
   const snapshot = {
     values: {},
