@@ -30,7 +30,7 @@ export function LoginBanners({ login, call }: { login: LoginPayload | null; call
         <AlertCircle className="mt-0.5 size-4 shrink-0" />
         <div className="min-w-0 flex-1">
           <div className="text-[13px] font-medium">{t.loginFailedTitle}</div>
-          <div className="mt-0.5 break-all text-[12px]">{login.error}</div>
+          <div className="mt-0.5 wrap-anywhere text-[12px]">{login.error}</div>
         </div>
       </div>
     );

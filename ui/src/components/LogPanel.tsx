@@ -67,7 +67,7 @@ export function LogPanel({
             const el = e.currentTarget;
             follow.current = el.scrollHeight - el.scrollTop - el.clientHeight < FOLLOW_SLACK_PX;
           }}
-          className="mt-2 max-h-48 overflow-y-auto whitespace-pre-wrap break-all rounded-md bg-zinc-900 p-2 font-mono text-[11px] leading-relaxed text-zinc-100 select-text"
+          className="mt-2 max-h-48 overflow-y-auto whitespace-pre-wrap wrap-break-word rounded-md bg-zinc-900 p-2 font-mono text-[11px] leading-relaxed text-zinc-100 select-text"
         >
           {content}
         </pre>

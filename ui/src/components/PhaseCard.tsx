@@ -56,8 +56,9 @@ export function PhaseCard({ m }: { m: PanelModel }) {
           <Play className="size-4" />
           {t.install}
         </Button>
-        <div className="mt-2 flex min-w-0 text-[11px] text-muted-foreground">
-          <span className="shrink-0">{t.installHint}</span>
+        <div data-testid="install-location" className="mt-2 flex min-w-0 text-[11px] text-muted-foreground">
+          {/* The label ends in a blank, which must not collapse at the end of its box. */}
+          <span className="shrink-0 whitespace-pre">{t.installHint}</span>
           <Ellipsis text={status.instance_dir} className="min-w-0 font-mono" />
         </div>
         {unmigrated.length > 0 && (

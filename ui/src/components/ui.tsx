@@ -134,6 +134,10 @@ export function Segmented<T extends string>({
   );
 }
 
+// A view's content column: the whole width of a window of the usual size, centred and capped in
+// a maximised one so that buttons and lines keep a length that reads well.
+export const COLUMN = "mx-auto w-full max-w-2xl";
+
 // A one-line text cut with an ellipsis that shows the whole text as its tooltip.
 export function Ellipsis({ text, className }: { text: string; className?: string }) {
   return (

@@ -10,7 +10,7 @@ import {
   Trash2,
 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type InputHTMLAttributes, type ReactNode } from "react";
-import { Button, Card, cx, Ellipsis, IconButton, Segmented, Spinner, Switch } from "../components/ui";
+import { Button, Card, COLUMN, cx, Ellipsis, IconButton, Segmented, Spinner, Switch } from "../components/ui";
 import { LANGUAGES } from "../i18n/languages";
 import { setLanguage, setTheme, usePrefs, type Theme } from "../i18n/prefs";
 import { useEvent } from "../hooks/useEvent";
@@ -106,228 +106,234 @@ export function SettingsView({
 
   return (
     <div className="flex h-full flex-col">
-      <header className="flex items-center gap-2 px-3 pt-3 pb-2">
+      <header className={cx(COLUMN, "flex items-center gap-2 px-3 pt-3 pb-2")}>
         <IconButton label={s.back} className="border-0 bg-transparent" onClick={onBack}>
           <ArrowLeft className="size-4" />
         </IconButton>
         <h1 className="text-[16px] font-semibold">{s.title}</h1>
       </header>
-      <main className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto px-4 pb-4 [&>*]:shrink-0">
-        <Appearance />
-        {!installed ? (
-          <Card>
-            <p className="text-[13px] text-muted-foreground">{s.notInstalled}</p>
-          </Card>
-        ) : !ready ? (
-          <Card className="flex h-24 items-center justify-center">
-            <Spinner className="size-5 text-muted-foreground" />
-          </Card>
-        ) : (
-          <>
-            {/* A new version makes the last update check stale. */}
-            <VersionSection key={snapshot.version} version={snapshot.version} phase={status.phase} locked={locked} />
-            <Section title={s.systemProxyTitle}>
-              <Row label={s.systemProxy}>
-                <Switch
-                  label={s.systemProxy}
-                  checked={form.passSystemProxy}
-                  disabled={saving}
-                  onChange={(v) => edit({ passSystemProxy: v })}
-                />
-              </Row>
-              <Hint>{s.systemProxyHint}</Hint>
-              <p className="mt-2 font-mono text-[11px] text-muted-foreground">
-                {(() => {
-                  const found = detectedProxy(snapshot.system_proxy);
-                  return found ? `${s.systemProxyDetected} ${found}` : s.systemProxyNone;
-                })()}
-              </p>
-            </Section>
-            {!snapshot.config_exists && (
-              <div
-                data-testid="no-config"
-                className="flex gap-2 rounded-xl border border-amber-500/40 bg-amber-500/10 p-3 text-[12px] text-warn">
-                <AlertTriangle className="size-4 shrink-0" />
-                {s.noConfig}
-              </div>
-            )}
-            <Section title={s.networkTitle}>
-              <Field label={s.proxyHttp}>
-                <TextInput
-                  value={form.proxyHttp}
-                  placeholder={PROXY_PLACEHOLDER}
-                  disabled={configOff}
-                  onChange={(e) => edit({ proxyHttp: e.target.value })}
-                />
-              </Field>
-              <Field label={s.proxyHttps} hint={s.proxyHint}>
-                <TextInput
-                  value={form.proxyHttps}
-                  placeholder={PROXY_PLACEHOLDER}
-                  disabled={configOff}
-                  onChange={(e) => edit({ proxyHttps: e.target.value })}
-                />
-              </Field>
-              <Field label={s.webhookPrefix} hint={s.webhookHint}>
-                <TextInput
-                  value={form.webhookPrefix}
-                  placeholder={snapshot.endpoint ?? DEFAULT_WEBHOOK_PLACEHOLDER}
-                  disabled={configOff}
-                  onChange={(e) => edit({ webhookPrefix: e.target.value })}
-                />
-              </Field>
-              <Row label={s.githubMirror}>
-                <Switch
-                  label={s.githubMirror}
-                  checked={form.githubMirror}
-                  disabled={configOff}
-                  onChange={(v) => edit({ githubMirror: v })}
-                />
-              </Row>
-              <Hint>{s.githubMirrorHint}</Hint>
-            </Section>
-            <Section title={s.kestTitle} hint={s.kestHint}>
-              <Segmented<KestChoice>
-                label={s.kestTitle}
-                value={form.kest === "other" ? null : form.kest}
-                disabled={configOff}
-                onChange={(v) => edit({ kest: v })}
-                options={[
-                  { value: "host", label: s.kestHost },
-                  { value: "docker", label: s.kestDocker },
-                  { value: "off", label: s.kestOff },
-                ]}
-              />
-              {form.kest === "other" && (
-                <p className="mt-2 font-mono text-[11px] text-muted-foreground">kest.backend: {form.kestBackend}</p>
+      <main className="min-h-0 flex-1 overflow-y-auto">
+        <div className={cx(COLUMN, "flex flex-col gap-3 px-4 pb-4 [&>*]:shrink-0")}>
+          <Appearance />
+          {!installed ? (
+            <Card>
+              <p className="text-[13px] text-muted-foreground">{s.notInstalled}</p>
+            </Card>
+          ) : !ready ? (
+            <Card className="flex h-24 items-center justify-center">
+              <Spinner className="size-5 text-muted-foreground" />
+            </Card>
+          ) : (
+            <>
+              {/* A new version makes the last update check stale. */}
+              <VersionSection key={snapshot.version} version={snapshot.version} phase={status.phase} locked={locked} />
+              <Section title={s.systemProxyTitle}>
+                <Row label={s.systemProxy}>
+                  <Switch
+                    label={s.systemProxy}
+                    checked={form.passSystemProxy}
+                    disabled={saving}
+                    onChange={(v) => edit({ passSystemProxy: v })}
+                  />
+                </Row>
+                <Hint>{s.systemProxyHint}</Hint>
+                <p className="mt-2 font-mono text-[11px] text-muted-foreground">
+                  {(() => {
+                    const found = detectedProxy(snapshot.system_proxy);
+                    return found ? `${s.systemProxyDetected} ${found}` : s.systemProxyNone;
+                  })()}
+                </p>
+              </Section>
+              {!snapshot.config_exists && (
+                <div
+                  data-testid="no-config"
+                  className="flex gap-2 rounded-xl border border-amber-500/40 bg-amber-500/10 p-3 text-[12px] text-warn">
+                  <AlertTriangle className="size-4 shrink-0" />
+                  {s.noConfig}
+                </div>
               )}
-              {form.kest === "host" && <p className="mt-2 text-[12px] text-warn">{s.kestHostWarn}</p>}
-              {form.kest === "docker" && <Hint>{s.kestDockerWarn}</Hint>}
-              {form.kest === "off" && <Hint>{s.kestOffWarn}</Hint>}
-            </Section>
-            <Section title={s.pluginTitle}>
-              <Field label={s.toolTimeout}>
-                <TextInput
-                  className="w-24"
-                  inputMode="decimal"
-                  value={form.toolTimeout}
+              <Section title={s.networkTitle}>
+                <Field label={s.proxyHttp}>
+                  <TextInput
+                    value={form.proxyHttp}
+                    placeholder={PROXY_PLACEHOLDER}
+                    disabled={configOff}
+                    onChange={(e) => edit({ proxyHttp: e.target.value })}
+                  />
+                </Field>
+                <Field label={s.proxyHttps} hint={s.proxyHint}>
+                  <TextInput
+                    value={form.proxyHttps}
+                    placeholder={PROXY_PLACEHOLDER}
+                    disabled={configOff}
+                    onChange={(e) => edit({ proxyHttps: e.target.value })}
+                  />
+                </Field>
+                <Field label={s.webhookPrefix} hint={s.webhookHint}>
+                  <TextInput
+                    value={form.webhookPrefix}
+                    placeholder={snapshot.endpoint ?? DEFAULT_WEBHOOK_PLACEHOLDER}
+                    disabled={configOff}
+                    onChange={(e) => edit({ webhookPrefix: e.target.value })}
+                  />
+                </Field>
+                <Row label={s.githubMirror}>
+                  <Switch
+                    label={s.githubMirror}
+                    checked={form.githubMirror}
+                    disabled={configOff}
+                    onChange={(v) => edit({ githubMirror: v })}
+                  />
+                </Row>
+                <Hint>{s.githubMirrorHint}</Hint>
+              </Section>
+              <Section title={s.kestTitle} hint={s.kestHint}>
+                <Segmented<KestChoice>
+                  label={s.kestTitle}
+                  value={form.kest === "other" ? null : form.kest}
                   disabled={configOff}
-                  onChange={(e) => edit({ toolTimeout: filterTimeout(e.target.value) })}
+                  onChange={(v) => edit({ kest: v })}
+                  options={[
+                    { value: "host", label: s.kestHost },
+                    { value: "docker", label: s.kestDocker },
+                    { value: "off", label: s.kestOff },
+                  ]}
                 />
-              </Field>
-            </Section>
-            <Section title={s.envTitle} hint={s.envHint}>
-              <div className="space-y-2">
-                {form.env.map((row, i) => (
-                  <div key={i} className="flex gap-2" data-testid="env-row">
-                    <TextInput
-                      className="min-w-0 flex-1 font-mono"
-                      placeholder={s.envName}
-                      aria-label={s.envName}
-                      value={row.name}
-                      disabled={saving}
-                      onChange={(e) =>
-                        edit({
-                          env: form.env.map((r, j) => (j === i ? { ...r, name: filterEnvName(e.target.value) } : r)),
-                        })
-                      }
-                    />
-                    <TextInput
-                      className="min-w-0 flex-1 font-mono"
-                      placeholder={s.envValue}
-                      aria-label={s.envValue}
-                      value={row.value}
-                      disabled={saving}
-                      onChange={(e) =>
-                        edit({ env: form.env.map((r, j) => (j === i ? { ...r, value: e.target.value } : r)) })
-                      }
-                    />
-                    <button
-                      type="button"
-                      data-testid="env-delete"
-                      aria-label={t.cancel}
-                      disabled={saving}
-                      onClick={() => edit({ env: form.env.filter((_, j) => j !== i) })}
-                      className="inline-flex size-8 shrink-0 items-center justify-center rounded-md text-muted-foreground hover:bg-muted hover:text-foreground disabled:opacity-50"
-                    >
-                      <Trash2 className="size-4" />
-                    </button>
-                  </div>
-                ))}
-              </div>
-              <Button
-                className="mt-2"
-                disabled={saving}
-                onClick={() => edit({ env: [...form.env, { name: "", value: "" }] })}
-              >
-                <Plus className="size-3.5" />
-                {s.envAdd}
-              </Button>
-            </Section>
-            <Section title={t.migrate.sectionTitle} hint={t.migrate.sectionHint}>
-              <Button disabled={locked} onClick={onMigrate}>
-                <ArrowLeftRight className="size-3.5" />
-                {t.migrate.open}
-              </Button>
-            </Section>
-            <UsageData />
-            <Section title={s.fileTitle} hint={s.fileHint}>
-              <div className="flex flex-wrap gap-2">
+                {form.kest === "other" && (
+                  <p className="mt-2 font-mono text-[11px] text-muted-foreground">kest.backend: {form.kestBackend}</p>
+                )}
+                {form.kest === "host" && <p className="mt-2 text-[12px] text-warn">{s.kestHostWarn}</p>}
+                {form.kest === "docker" && <Hint>{s.kestDockerWarn}</Hint>}
+                {form.kest === "off" && <Hint>{s.kestOffWarn}</Hint>}
+              </Section>
+              <Section title={s.pluginTitle}>
+                <Field label={s.toolTimeout}>
+                  <TextInput
+                    width="w-24"
+                    inputMode="decimal"
+                    value={form.toolTimeout}
+                    disabled={configOff}
+                    onChange={(e) => edit({ toolTimeout: filterTimeout(e.target.value) })}
+                  />
+                </Field>
+              </Section>
+              <Section title={s.envTitle} hint={s.envHint}>
+                <div className="space-y-2">
+                  {form.env.map((row, i) => (
+                    <div key={i} className="flex gap-2" data-testid="env-row">
+                      <TextInput
+                        width="min-w-0 flex-1"
+                        className="font-mono"
+                        placeholder={s.envName}
+                        aria-label={s.envName}
+                        value={row.name}
+                        disabled={saving}
+                        onChange={(e) =>
+                          edit({
+                            env: form.env.map((r, j) => (j === i ? { ...r, name: filterEnvName(e.target.value) } : r)),
+                          })
+                        }
+                      />
+                      <TextInput
+                        width="min-w-0 flex-1"
+                        className="font-mono"
+                        placeholder={s.envValue}
+                        aria-label={s.envValue}
+                        value={row.value}
+                        disabled={saving}
+                        onChange={(e) =>
+                          edit({ env: form.env.map((r, j) => (j === i ? { ...r, value: e.target.value } : r)) })
+                        }
+                      />
+                      <button
+                        type="button"
+                        data-testid="env-delete"
+                        aria-label={t.cancel}
+                        disabled={saving}
+                        onClick={() => edit({ env: form.env.filter((_, j) => j !== i) })}
+                        className="inline-flex size-8 shrink-0 items-center justify-center rounded-md text-muted-foreground hover:bg-muted hover:text-foreground disabled:opacity-50"
+                      >
+                        <Trash2 className="size-4" />
+                      </button>
+                    </div>
+                  ))}
+                </div>
                 <Button
-                  onClick={() =>
-                    once("open_config_file", () =>
-                      invoke("open_config_file").catch((e) => setResult({ kind: "error", text: errorText(e) })),
-                    )
-                  }
+                  className="mt-2"
+                  disabled={saving}
+                  onClick={() => edit({ env: [...form.env, { name: "", value: "" }] })}
                 >
-                  <FileText className="size-3.5" />
-                  {s.openConfig}
+                  <Plus className="size-3.5" />
+                  {s.envAdd}
                 </Button>
-                <Button onClick={() => once("open_folder", () => invoke("open_folder", { kind: "data" }).catch(() => {}))}>
-                  <Folder className="size-3.5" />
-                  {s.openData}
+              </Section>
+              <Section title={t.migrate.sectionTitle} hint={t.migrate.sectionHint}>
+                <Button disabled={locked} onClick={onMigrate}>
+                  <ArrowLeftRight className="size-3.5" />
+                  {t.migrate.open}
                 </Button>
-              </div>
-            </Section>
-            <Section title={s.readonlyTitle}>
-              <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1 text-[12px]">
-                <dt className="text-muted-foreground">{s.port}</dt>
-                <dd className="font-mono">{snapshot.port ?? "—"}</dd>
-                <dt className="text-muted-foreground">{s.instanceDir}</dt>
-                <dd className="min-w-0">
-                  <Ellipsis text={snapshot.instance_dir} className="font-mono" />
-                </dd>
-              </dl>
-            </Section>
-          </>
-        )}
+              </Section>
+              <UsageData />
+              <Section title={s.fileTitle} hint={s.fileHint}>
+                <div className="flex flex-wrap gap-2">
+                  <Button
+                    onClick={() =>
+                      once("open_config_file", () =>
+                        invoke("open_config_file").catch((e) => setResult({ kind: "error", text: errorText(e) })),
+                      )
+                    }
+                  >
+                    <FileText className="size-3.5" />
+                    {s.openConfig}
+                  </Button>
+                  <Button onClick={() => once("open_folder", () => invoke("open_folder", { kind: "data" }).catch(() => {}))}>
+                    <Folder className="size-3.5" />
+                    {s.openData}
+                  </Button>
+                </div>
+              </Section>
+              <Section title={s.readonlyTitle}>
+                <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1 text-[12px]">
+                  <dt className="text-muted-foreground">{s.port}</dt>
+                  <dd className="font-mono">{snapshot.port ?? "—"}</dd>
+                  <dt className="text-muted-foreground">{s.instanceDir}</dt>
+                  <dd className="min-w-0">
+                    <Ellipsis text={snapshot.instance_dir} className="font-mono" />
+                  </dd>
+                </dl>
+              </Section>
+            </>
+          )}
+        </div>
       </main>
       {ready && (
-        <footer className="border-t px-4 py-3">
-          {result?.kind === "error" && (
-            <p data-testid="save-result" className="mb-2 whitespace-pre-wrap break-all text-[12px] text-destructive">
-              {result.text}
-            </p>
-          )}
-          {result?.kind === "ok" && (
-            <div data-testid="save-result" className="mb-2 text-[12px]">
-              <p className="flex items-center gap-1 text-ok">
-                <Check className="size-3.5" />
-                {s[result.key]}
+        <footer className="border-t">
+          <div className={cx(COLUMN, "px-4 py-3")}>
+            {result?.kind === "error" && (
+              <p data-testid="save-result" className="mb-2 whitespace-pre-wrap wrap-anywhere text-[12px] text-destructive">
+                {result.text}
               </p>
-              {result.warnings.map((w, i) => (
-                <p key={i} className="mt-1 text-warn">
-                  {w}
+            )}
+            {result?.kind === "ok" && (
+              <div data-testid="save-result" className="mb-2 text-[12px]">
+                <p className="flex items-center gap-1 text-ok">
+                  <Check className="size-3.5" />
+                  {s[result.key]}
                 </p>
-              ))}
+                {result.warnings.map((w, i) => (
+                  <p key={i} className="mt-1 text-warn">
+                    {w}
+                  </p>
+                ))}
+              </div>
+            )}
+            <div className="flex items-center gap-2">
+              {unsaved && <span className="text-[12px] text-muted-foreground">{s.unsaved}</span>}
+              <Button variant="primary" className="ml-auto" disabled={!unsaved || saving || locked} onClick={save}>
+                {saving && <Spinner />}
+                {saving ? s.saving : running ? s.saveRestart : s.save}
+              </Button>
             </div>
-          )}
-          <div className="flex items-center gap-2">
-            {unsaved && <span className="text-[12px] text-muted-foreground">{s.unsaved}</span>}
-            <Button variant="primary" className="ml-auto" disabled={!unsaved || saving || locked} onClick={save}>
-              {saving && <Spinner />}
-              {saving ? s.saving : running ? s.saveRestart : s.save}
-            </Button>
           </div>
         </footer>
       )}
@@ -490,7 +496,13 @@ function Hint({ children }: { children: ReactNode }) {
   return <p className="mt-1 text-[12px] text-muted-foreground">{children}</p>;
 }
 
-function TextInput({ className, ...props }: InputHTMLAttributes<HTMLInputElement>) {
+// A text field the whole width of its row unless `width` says otherwise: two width utilities on
+// one element would leave the choice to the style sheet's order.
+function TextInput({
+  className,
+  width = "w-full",
+  ...props
+}: InputHTMLAttributes<HTMLInputElement> & { width?: string }) {
   return (
     <input
       type="text"
@@ -500,7 +512,8 @@ function TextInput({ className, ...props }: InputHTMLAttributes<HTMLInputElement
       autoComplete="off"
       {...props}
       className={cx(
-        "h-8 w-full rounded-md border bg-background px-2 text-[13px] outline-offset-0 focus:border-primary disabled:opacity-50",
+        "h-8 rounded-md border bg-background px-2 text-[13px] outline-offset-0 focus:border-primary disabled:opacity-50",
+        width,
         className,
       )}
     />

@@ -19,10 +19,15 @@ export interface OpenedPage {
 export async function openPanel(
   browser: Browser,
   mock: MockState,
-  options: { colorScheme?: "light" | "dark"; locale?: string; storage?: Record<string, string> } = {},
+  options: {
+    colorScheme?: "light" | "dark";
+    locale?: string;
+    storage?: Record<string, string>;
+    viewport?: { width: number; height: number };
+  } = {},
 ): Promise<OpenedPage> {
   const context = await browser.newContext({
-    viewport: { width: 460, height: 640 },
+    viewport: options.viewport ?? { width: 460, height: 640 },
     colorScheme: options.colorScheme ?? "light",
     locale: options.locale ?? "en-US",
   });
