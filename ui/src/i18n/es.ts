@@ -33,8 +33,8 @@ export const es: Texts = {
   migrate: {
     found: (n) =>
       n === 1
-        ? `Se encontró ${n} otra instancia de Morvane desplegada con mvctl en este equipo`
-        : `Se encontraron ${n} otras instancias de Morvane desplegadas con mvctl en este equipo`,
+        ? `Se encontró ${n} instancia más de Morvane desplegada con mvctl en este equipo`
+        : `Se encontraron ${n} instancias más de Morvane desplegadas con mvctl en este equipo`,
     foundHint:
       "Mueve sus datos (cuentas, bots, pipelines, plugins, bases de conocimiento) a la aplicación de escritorio y detén la instancia antigua.",
     open: "Migrar a Desktop",
@@ -50,7 +50,7 @@ export const es: Texts = {
     loading: "Buscando…",
     pick: "Elige la instancia que quieres migrar",
     port: "Puerto",
-    status: { running: "En ejecución", stopped: "Detenida", unknown: "Desconocido", not_installed: "No instalada" },
+    status: { running: "En ejecución", stopped: "Detenida", unknown: "Desconocida", not_installed: "No instalada" },
     migrated: "Ya migrada",
     planLoading: "Comprobando…",
     planFiles: (files, size) => `Copia ${files} archivos, unos ${size}`,

@@ -70,6 +70,34 @@ describe("text tables", () => {
   });
 });
 
+describe("wording a reader of each language would expect", () => {
+  it("Vietnamese names an instance differently from a version", () => {
+    const vi = TEXTS.vi;
+    for (const text of [vi.migrate.found(2), vi.migrate.title, vi.migrate.pick, vi.settings.readonlyTitle]) {
+      expect(text.toLowerCase()).not.toContain("phiên bản");
+    }
+    const titles = [vi.settings.versionTitle, vi.migrate.sectionTitle, vi.settings.readonlyTitle];
+    expect(new Set(titles.map((t) => t.split(" ")[0])).size).toBe(3);
+  });
+
+  it("Spanish instance statuses agree with \"instancia\"", () => {
+    expect(Object.values(TEXTS.es.migrate.status)).toEqual(["En ejecución", "Detenida", "Desconocida", "No instalada"]);
+    expect(TEXTS.es.migrate.found(1)).toBe("Se encontró 1 instancia más de Morvane desplegada con mvctl en este equipo");
+  });
+
+  it("Russian writes seconds as с in both counters", () => {
+    expect(TEXTS.ru.elapsed(5)).toBe("5 с");
+    expect(TEXTS.ru.fetched("1.0 MB", "2.0 MB")).toBe("Загружено 1.0 MB · 2.0 MB/с");
+  });
+
+  it("Traditional Chinese uses one word for a folder", () => {
+    const t = TEXTS["zh-Hant"];
+    const folders = [t.logsFolder, t.dataFolder, t.settings.openData, t.settings.instanceDir];
+    expect(folders.every((f) => f.endsWith("目錄"))).toBe(true);
+    expect(leaves(t).some(([, v]) => typeof v === "string" && v.includes("資料夾"))).toBe(false);
+  });
+});
+
 describe("initial language", () => {
   it.each([
     ["zh-TW", "zh-Hant"],
