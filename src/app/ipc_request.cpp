@@ -6,20 +6,26 @@
 
 #include "config/app_config.h"
 #include "platform/os_random.h"
+#include "util/strict_json.h"
 #include "util/z85.h"
 
 namespace morvane {
 
 Result<IpcRequest> parse_ipc_request(std::string_view text) {
-  auto json = nlohmann::json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return fail("malformed IPC message");
-  auto key = json.find("key");
-  auto cmd = json.find("cmd");
-  if (key == json.end() || !key->is_string() || cmd == json.end() || !cmd->is_string()) {
+  auto document = parse_strict_json(text);
+  if (!document || !document->value.is_object()) return fail("malformed IPC message");
+  const json::json_pointer root;
+  if (!document->repeated.at(root).empty()) return fail("malformed IPC message");
+  json& message = document->value;
+  auto key = message.find("key");
+  auto cmd = message.find("cmd");
+  if (key == message.end() || !key->is_string() || cmd == message.end() || !cmd->is_string()) {
     return fail("malformed IPC message");
   }
-  IpcRequest request{key->get<std::string>(), cmd->get<std::string>(), nlohmann::json::object()};
-  if (auto args = json.find("args"); args != json.end()) request.args = *args;
+  IpcRequest request{std::move(key->get_ref<std::string&>()),
+                     std::move(cmd->get_ref<std::string&>()), json::object(),
+                     document->repeated.below(root / "args")};
+  if (auto args = message.find("args"); args != message.end()) request.args = std::move(*args);
   return request;
 }
 

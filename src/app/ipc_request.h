@@ -11,14 +11,17 @@
 #include <nlohmann/json.hpp>
 
 #include "util/result.h"
+#include "util/strict_json.h"
 
 namespace morvane {
 
-// One message of the bridge: {"key": text, "cmd": text, "args": any JSON value}.
+// One message of the bridge: {"key": text, "cmd": text, "args": any JSON value}, read by
+// the strict JSON reader; no member of the message itself may come twice.
 struct IpcRequest {
   std::string key;
   std::string cmd;
   nlohmann::json args;
+  RepeatedMembers repeated;  // in `args`
 };
 
 Result<IpcRequest> parse_ipc_request(std::string_view text);

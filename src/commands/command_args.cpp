@@ -1,5 +1,7 @@
 #include "commands/command_args.h"
 
+#include <set>
+
 #include <fmt/format.h>
 
 #include "commands/json_mismatch.h"
@@ -36,9 +38,11 @@ Result<json> read_field(const json& value, RecordShape::FieldKind kind) {
   return json(std::move(*text));
 }
 
-Result<RecordFields> read_record(const json& value, const RecordShape& shape) {
+Result<RecordFields> read_record(const json& value, const RecordShape& shape,
+                                 const std::set<std::string>& repeated) {
   RecordFields fields;
   if (value.is_object()) {
+    if (!repeated.empty()) return fail(fmt::format("duplicate field `{}`", *repeated.begin()));
     for (const auto& field : shape.fields) {
       const auto it = value.find(field.name);
       if (it == value.end()) return fail(fmt::format("missing field `{}`", field.name));
@@ -152,12 +156,13 @@ Result<std::map<std::string, std::string>> CommandArgs::text_map(std::string_vie
 
 Result<std::vector<RecordFields>> CommandArgs::record_list(std::string_view key,
                                                            const RecordShape& shape) const {
+  const auto list_at = json::json_pointer() / std::string(key);
   return required<std::vector<RecordFields>>(
-      key, [&shape](const json& value) -> Result<std::vector<RecordFields>> {
+      key, [&](const json& value) -> Result<std::vector<RecordFields>> {
         if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
         std::vector<RecordFields> records;
-        for (const auto& element : value) {
-          auto record = read_record(element, shape);
+        for (std::size_t i = 0; i < value.size(); ++i) {
+          auto record = read_record(value[i], shape, payload_.repeated.at(list_at / i));
           if (!record) return fail(record.error());
           records.push_back(std::move(*record));
         }

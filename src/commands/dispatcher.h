@@ -9,13 +9,16 @@
 
 #include "app/app.h"
 #include "util/result.h"
+#include "util/strict_json.h"
 
 namespace morvane {
 
 // The payload of an IPC request: a JSON value, or a byte payload (our bridge only sends JSON).
+// `repeated` are the members that the request's text gave twice, for the records read from it.
 struct IpcPayload {
   nlohmann::json value;
   bool is_bytes = false;
+  RepeatedMembers repeated;
 };
 
 // A reply value. Ordered so that records keep their members in declaration order.

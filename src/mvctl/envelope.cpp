@@ -7,9 +7,11 @@
 namespace morvane {
 
 Result<Envelope> read_envelope(std::string_view stdout_bytes) {
-  auto value = parse_strict_json(stdout_bytes);
-  if (!value) return fail(value.error());
-  auto members = record_members(*value, {"ok", "data", "error"});
+  auto document = parse_strict_json(stdout_bytes);
+  if (!document) return fail(document.error());
+  const json::json_pointer root;
+  json& value = document->value;
+  auto members = record_members(value, {"ok", "data", "error"}, document->repeated.at(root));
   if (!members) return fail(members.error());
 
   Envelope envelope;
@@ -17,15 +19,20 @@ Result<Envelope> read_envelope(std::string_view stdout_bytes) {
   if (ok == members->end()) return fail("missing field `ok`");
   if (!ok->second->is_boolean()) return fail("`ok` is not a boolean");
   envelope.ok = ok->second->get<bool>();
-  if (auto data = members->find("data"); data != members->end()) envelope.data = *data->second;
 
   if (auto error = members->find("error"); error != members->end() && !error->second->is_null()) {
-    auto error_members = record_members(*error->second, {"message"});
+    const auto error_at = value.is_array() ? root / 2 : root / "error";
+    auto error_members =
+        record_members(*error->second, {"message"}, document->repeated.at(error_at));
     if (!error_members) return fail(error_members.error());
     auto message = error_members->find("message");
     if (message == error_members->end()) return fail("missing field `message`");
     if (!message->second->is_string()) return fail("`message` is not a string");
     envelope.error = EnvelopeError{message->second->get<std::string>()};
+  }
+  // Last, as it takes the value out of the document.
+  if (members->count("data") != 0) {
+    envelope.data = std::move(value.is_array() ? value[1] : value["data"]);
   }
   return envelope;
 }

@@ -23,8 +23,9 @@ struct Envelope {
   std::optional<EnvelopeError> error;
 };
 
-// The envelope read strictly (object or [ok, data, error] array; no member twice, nothing
-// after the value, no byte-order mark, nesting at most 128); an error when unreadable.
+// The envelope read strictly (object or [ok, data, error] array; none of its own members
+// twice, nothing after the value, no byte-order mark, nesting at most 128); an error when
+// unreadable. What `data` holds is kept as read.
 Result<Envelope> read_envelope(std::string_view stdout_bytes);
 
 // The run's outcome: the envelope's data on success, else the failure text. A failed

@@ -18,6 +18,7 @@
 
 #include "platform/env.h"
 #include "platform/files.h"
+#include "util/strict_json.h"
 
 namespace morvane {
 namespace {
@@ -71,8 +72,9 @@ std::optional<std::string> read_all(int fd) {
 }
 
 std::optional<InstanceMessage> parse_message(const std::string& text) {
-  auto json = nlohmann::json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  auto document = parse_strict_json(text);
+  if (!document || !document->value.is_object()) return std::nullopt;
+  const nlohmann::json& json = document->value;
   InstanceMessage message;
   if (auto args = json.find("args"); args != json.end() && args->is_array()) {
     for (const auto& arg : *args) {

@@ -1,5 +1,7 @@
 #include "server/settings_file.h"
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/dirs.h"
@@ -10,8 +12,8 @@
 namespace morvane {
 namespace {
 
-std::optional<EnvVar> parse_env_var(const json& value) {
-  auto members = record_members(value, {"name", "value"});
+std::optional<EnvVar> parse_env_var(const json& value, const std::set<std::string>& repeated) {
+  auto members = record_members(value, {"name", "value"}, repeated);
   if (!members) return std::nullopt;
   auto name = members->find("name");
   auto text = members->find("value");
@@ -23,37 +25,41 @@ std::optional<EnvVar> parse_env_var(const json& value) {
 }  // namespace
 
 std::optional<DesktopSettings> parse_settings(std::string_view text) {
-  auto value = parse_strict_json(text);
-  if (!value) return std::nullopt;
-  // An array may leave out trailing fields; pad it for the record reader.
-  json padded = *value;
-  if (padded.is_array()) {
-    if (padded.size() > 2) return std::nullopt;
-    while (padded.size() < 2) padded.push_back(nullptr);
+  auto document = parse_strict_json(text);
+  if (!document) return std::nullopt;
+  const json& value = document->value;
+  const json::json_pointer root;
+  // An array may leave out trailing fields: they take their defaults.
+  const json* env = nullptr;
+  const json* pass = nullptr;
+  json::json_pointer env_at;
+  if (value.is_array()) {
+    if (value.size() > 2) return std::nullopt;
+    if (value.size() > 0) env = &value[0];
+    if (value.size() > 1) pass = &value[1];
+    env_at = root / 0;
+  } else {
+    auto members = record_members(value, {"env", "pass_system_proxy"}, document->repeated.at(root));
+    if (!members) return std::nullopt;
+    if (auto it = members->find("env"); it != members->end()) env = it->second;
+    if (auto it = members->find("pass_system_proxy"); it != members->end()) pass = it->second;
+    env_at = root / "env";
   }
-  const bool from_array = value->is_array();
-  auto members = record_members(padded, {"env", "pass_system_proxy"});
-  if (!members) return std::nullopt;
 
   DesktopSettings settings;
-  if (auto it = members->find("env"); it != members->end()) {
-    const json& env = *it->second;
-    // A padded (left out) env takes its default; a written null is invalid.
-    const bool left_out = from_array && value->size() < 1;
-    if (!left_out) {
-      if (!env.is_array()) return std::nullopt;
-      for (const json& item : env) {
-        auto var = parse_env_var(item);
-        if (!var) return std::nullopt;
-        settings.env.push_back(std::move(*var));
-      }
+  if (env != nullptr) {
+    // A written null is invalid; only a left-out env takes its default.
+    if (!env->is_array()) return std::nullopt;
+    for (std::size_t i = 0; i < env->size(); ++i) {
+      auto var = parse_env_var((*env)[i], document->repeated.at(env_at / i));
+      if (!var) return std::nullopt;
+      settings.env.push_back(std::move(*var));
     }
   }
-  if (auto it = members->find("pass_system_proxy"); it != members->end()) {
-    const json& pass = *it->second;
-    if (pass.is_boolean()) {
-      settings.pass_system_proxy = pass.get<bool>();
-    } else if (!pass.is_null()) {
+  if (pass != nullptr) {
+    if (pass->is_boolean()) {
+      settings.pass_system_proxy = pass->get<bool>();
+    } else if (!pass->is_null()) {
       return std::nullopt;
     }
   }

@@ -1,5 +1,6 @@
 #include "session/account_api.h"
 
+#include "util/strict_json.h"
 #include "util/text.h"
 
 namespace morvane {
@@ -7,9 +8,10 @@ namespace {
 
 // One JSON document with only blanks around it; anything else reads as null.
 nlohmann::json body_json(const std::string& bytes) {
-  if (!is_valid_utf8(bytes) || bytes.starts_with("\xEF\xBB\xBF")) return nullptr;
-  auto value = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-  return value.is_discarded() ? nlohmann::json(nullptr) : value;
+  if (!is_valid_utf8(bytes)) return nullptr;
+  auto document = parse_strict_json(bytes);
+  if (!document) return nullptr;
+  return std::move(document->value);
 }
 
 // Only the plain integer 0: the reader keeps "0" apart from "-0", "0.0", "0e0" and "\"0\"".

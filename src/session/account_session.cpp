@@ -5,6 +5,7 @@
 #include "platform/dirs.h"
 #include "platform/files.h"
 #include "telemetry/json_text.h"
+#include "util/strict_json.h"
 #include "util/text.h"
 
 namespace morvane {
@@ -19,11 +20,11 @@ std::optional<std::string> load_session(App& app) {
   auto path = session_file_path(app);
   if (!path) return std::nullopt;
   auto text = read_file(*path);
-  if (!text || !is_valid_utf8(*text) || text->starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  auto document = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!document.is_object()) return std::nullopt;
-  auto token = document.find("token");
-  if (token == document.end() || !token->is_string()) return std::nullopt;
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  auto document = parse_strict_json(*text);
+  if (!document || !document->value.is_object()) return std::nullopt;
+  auto token = document->value.find("token");
+  if (token == document->value.end() || !token->is_string()) return std::nullopt;
   return token->get<std::string>();
 }
 

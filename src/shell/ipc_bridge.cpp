@@ -109,12 +109,13 @@ void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     pending->send(run_builtin(*builtin, request->args));
     return;
   }
-  ipc_thread_.push([this, pending, cmd = request->cmd, args = std::move(request->args)] {
+  IpcPayload payload{std::move(request->args), false, std::move(request->repeated)};
+  ipc_thread_.push([this, pending, cmd = request->cmd, payload = std::move(payload)] {
     const MainThread& main = main_;
     IpcReply reply = [&main, pending](Result<IpcValue> result) {
       main.post([pending, result = std::move(result)] { pending->send(result); });
     };
-    if (!commands_(app_, cmd, IpcPayload{args, false}, reply)) {
+    if (!commands_(app_, cmd, payload, reply)) {
       reply(fail(command_not_found_text(cmd)));
     }
   });

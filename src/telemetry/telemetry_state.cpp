@@ -9,12 +9,16 @@ namespace {
 
 // A record is an object by member name or an array by position; trailing array
 // elements may be left out and take their defaults.
-std::optional<TelemetryState> state_from_json(const json& value) {
+std::optional<TelemetryState> state_from_json(const JsonDocument& document) {
+  const json& value = document.value;
   const json* id = nullptr;
   const json* disabled = nullptr;
   if (value.is_object()) {
-    if (auto it = value.find("instance_id"); it != value.end()) id = &*it;
-    if (auto it = value.find("disabled"); it != value.end()) disabled = &*it;
+    auto members = record_members(value, {"instance_id", "disabled"},
+                                  document.repeated.at(json::json_pointer()));
+    if (!members) return std::nullopt;
+    if (auto it = members->find("instance_id"); it != members->end()) id = it->second;
+    if (auto it = members->find("disabled"); it != members->end()) disabled = it->second;
   } else if (value.is_array() && value.size() <= 2) {
     if (value.size() > 0) id = &value[0];
     if (value.size() > 1) disabled = &value[1];
@@ -49,9 +53,9 @@ std::string render_telemetry_state(const TelemetryState& state) {
 }
 
 std::optional<TelemetryState> parse_telemetry_state(std::string_view text) {
-  auto value = parse_strict_json(text);
-  if (!value) return std::nullopt;
-  return state_from_json(*value);
+  auto document = parse_strict_json(text);
+  if (!document) return std::nullopt;
+  return state_from_json(*document);
 }
 
 TelemetryState load_telemetry_state(App&) {

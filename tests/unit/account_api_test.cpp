@@ -67,6 +67,10 @@ TEST(AccountApi, ReadsEveryStatusAsAResponseAndOnlyJsonAsABody) {
       // Only the first 1 MiB is read: what ends there is judged alone.
       {"blanks beyond the limit", 200, at_limit + "  ", std::string(kAccountBodyLimit - 2, 'a')},
       {"longer than the limit", 200, "[" + std::string(kAccountBodyLimit, ' ') + "1]", nullptr},
+      // Within the limit, but deeper than any reader goes (it used to overflow the stack).
+      {"nested 300,000 deep", 200, std::string(300000, '[') + std::string(300000, ']'), nullptr},
+      {"number beyond double range", 200, R"({"code":1e400})", nullptr},
+      {"repeated member", 200, R"({"code":1,"code":0})", {{"code", 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

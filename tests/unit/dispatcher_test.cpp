@@ -94,7 +94,11 @@ TEST(Dispatcher, InlineCommandsAnswerInTheCallTaskCommandsFromTheirTask) {
   EXPECT_NE(task_answer.thread, std::this_thread::get_id());
 }
 
-IpcPayload args(std::string_view text) { return {json::parse(text)}; }
+// Read as the bridge reads a request's arguments.
+IpcPayload args(std::string_view text) {
+  auto document = parse_strict_json(text).value();
+  return {std::move(document.value), false, std::move(document.repeated)};
+}
 
 IpcPayload bytes_payload() {
   IpcPayload payload;
@@ -213,6 +217,12 @@ TEST(Dispatcher, AnswersArgumentErrorsAndRunsNothing) {
       {"save_settings", args(R"({"changes": [5]})"),
        "invalid args `changes` for command `save_settings`: invalid type: integer `5`, expected "
        "struct ConfigChange"},
+      {"save_settings",
+       args(R"({"changes": [{"key": "proxy.http", "value": 1, "key": "proxy.https"}]})"),
+       "invalid args `changes` for command `save_settings`: duplicate field `key`"},
+      {"save_settings",
+       args(R"({"changes": [], "env": [["A", "1"], {"name": "B", "value": "1", "value": "2"}]})"),
+       "invalid args `env` for command `save_settings`: duplicate field `value`"},
       {"save_settings", args(R"({"changes": [], "env": [{"name": "A", "value": 1}]})"),
        "invalid args `env` for command `save_settings`: invalid type: integer `1`, expected a "
        "string"},

@@ -24,12 +24,26 @@ TEST(IpcRequest, ReadsKeyCommandAndArguments) {
   EXPECT_EQ(bare->args, nlohmann::json::object());
 }
 
+TEST(IpcRequest, RepeatedMembersInTheArgumentsAreNotedForTheirRecords) {
+  auto request = parse_ipc_request(
+      R"({"key":"k","cmd":"save_settings","args":{"changes":[{"key":"a","value":1,"key":"b"}]}})");
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->args["changes"][0]["key"], "b");
+  const auto record = nlohmann::json::json_pointer("/changes/0");
+  EXPECT_EQ(request->repeated.at(record), std::set<std::string>{"key"});
+}
+
 TEST(IpcRequest, MalformedMessagesAreRefused) {
-  for (const char* text : {"", "not json", "[]", "42", R"({"cmd":"status"})", R"({"key":"k"})",
-                           R"({"key":1,"cmd":"status"})", R"({"key":"k","cmd":null})",
-                           R"({"key":"k","cmd":"status"} x)"}) {
+  const std::size_t deep = 100000;
+  const std::string deep_args = R"({"key":"k","cmd":"status","args":)" + std::string(deep, '[') +
+                                std::string(deep, ']') + "}";
+  for (const std::string& text : std::initializer_list<std::string>{
+           "", "not json", "[]", "42", R"({"cmd":"status"})", R"({"key":"k"})",
+           R"({"key":1,"cmd":"status"})", R"({"key":"k","cmd":null})",
+           R"({"key":"k","cmd":"status"} x)", R"({"key":"k","cmd":"status","cmd":"quit"})",
+           R"({"key":"k","cmd":"status","args":{"lines":1e400}})", deep_args}) {
     auto request = parse_ipc_request(text);
-    ASSERT_FALSE(request.has_value()) << text;
+    ASSERT_FALSE(request.has_value()) << text.substr(0, 80);
     EXPECT_EQ(request.error(), "malformed IPC message");
   }
 }

@@ -5,6 +5,7 @@
 #include "mvctl/envelope.h"
 #include "server/install_marker.h"
 #include "server/mvctl_version_cache.h"
+#include "server/settings_file.h"
 #include "standin_lifecycle.h"
 
 namespace morvane {
@@ -128,6 +129,18 @@ TEST_F(LifecycleOps, UnknownOperationFailsWithoutRunningMvctl) {
   EXPECT_EQ(app.state().last_error.get(), "unknown operation reticulate");
   EXPECT_EQ(app.state().current_op.get(), std::nullopt);
   EXPECT_EQ(event_names(), (std::vector<std::string>{"op-finished", "status"}));
+}
+
+// A settings file that no reader can take (a number beyond double range) counts as the
+// defaults: the operation runs and frees the slot instead of leaving it busy.
+TEST_F(LifecycleOps, AnUnreadableSettingsFileStillRunsTheOperation) {
+  testing::write_instance_record(desktop(), testing::dead_loopback_port());
+  testing::write_test_file(*settings_file_path(app), R"({"env":[],"pass_system_proxy":1e400})");
+  script({ok_call({"start"})});
+  run("start");
+  EXPECT_EQ(argvs().size(), 1u);
+  EXPECT_EQ(app.state().current_op.get(), std::nullopt);
+  EXPECT_EQ(app.events_named("op-finished").back().payload["ok"], true);
 }
 
 TEST_F(LifecycleOps, FailedQuitStillExitsWithZero) {

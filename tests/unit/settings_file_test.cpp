@@ -36,10 +36,17 @@ TEST(SettingsText, ReadsEveryAcceptedForm) {
       {R"([[]])", defaults},
       {R"({"env": [["B","2"],["B","2"]], "pass_system_proxy": true})",
        DesktopSettings{{{"B", "2"}, {"B", "2"}}, true}},
+      // A member repeated inside a skipped member's value is that value's business.
+      {R"({"env": [{"name": "A", "value": "1", "note": {"a": 1, "a": 2}}], "x": {"a": 1, "a": 2}, "pass_system_proxy": false})",
+       a1},
       {"", std::nullopt},
       {"null", std::nullopt},
       {"   ", std::nullopt},
       {R"({"env": [], "env": []})", std::nullopt},
+      {R"({"env": [], "x": 1, "x": 1})", std::nullopt},
+      {R"({"env": [{"name": "A", "value": "1", "value": "2"}]})", std::nullopt},
+      {R"([[{"name": "A", "value": "1", "name": "B"}]])", std::nullopt},
+      {R"({"env": [], "pass_system_proxy": 1e400})", std::nullopt},
       {R"({"env": [["A", "1", "x"]]})", std::nullopt},
       {R"({"env": [{"name": "A"}]})", std::nullopt},
       {R"({"env": [{"name": "A", "value": 1}]})", std::nullopt},
@@ -97,6 +104,8 @@ TEST_F(SettingsFile, FaultsGiveTheDefaultsAndLeaveTheFile) {
   write_test_file(file, "{\"env\": [[\"A\", \"\xff\"]]}");
   EXPECT_EQ(load_settings(app), DesktopSettings{});
   write_test_file(file, R"({"env": [["A", "1"]], "pass_system_proxy": 1})");
+  EXPECT_EQ(load_settings(app), DesktopSettings{});
+  write_test_file(file, R"({"env": [["A", "1"]], "pass_system_proxy": 1e400})");
   EXPECT_EQ(load_settings(app), DesktopSettings{});
   EXPECT_TRUE(std::filesystem::exists(file));
 }

@@ -57,6 +57,8 @@ TEST(TelemetryStateFile, ReadingRules) {
       {R"(["x",true,1])", std::nullopt},
       {R"({"instance_id":"a","instance_id":"b"})", std::nullopt},
       {R"({"extra":1,"extra":2})", std::nullopt},
+      {R"({"extra":{"a":1,"a":2},"disabled":true})", TelemetryState{"", true}},
+      {R"({"extra":1e400,"disabled":true})", std::nullopt},
       {R"({"disabled":"true"})", std::nullopt},
       {R"({"disabled":1})", std::nullopt},
       {R"({"disabled":null})", std::nullopt},
