@@ -18,6 +18,12 @@ namespace morvane {
 // One message of the bridge: {"key": text, "cmd": text, "args": any JSON value}, read by
 // the strict JSON reader; no member of the message itself may come twice.
 struct IpcRequest {
+  IpcRequest(std::string key, std::string cmd, nlohmann::json args, RepeatedMembers repeated = {})
+      : key(std::move(key)),
+        cmd(std::move(cmd)),
+        args(std::move(args)),
+        repeated(std::move(repeated)) {}
+
   std::string key;
   std::string cmd;
   nlohmann::json args;

@@ -16,6 +16,10 @@ namespace morvane {
 // The payload of an IPC request: a JSON value, or a byte payload (our bridge only sends JSON).
 // `repeated` are the members that the request's text gave twice, for the records read from it.
 struct IpcPayload {
+  IpcPayload() = default;
+  IpcPayload(nlohmann::json value, bool is_bytes = false, RepeatedMembers repeated = {})
+      : value(std::move(value)), is_bytes(is_bytes), repeated(std::move(repeated)) {}
+
   nlohmann::json value;
   bool is_bytes = false;
   RepeatedMembers repeated;

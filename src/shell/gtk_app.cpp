@@ -12,6 +12,7 @@
 #include "config/app_config.h"
 #include "shell/web_context.h"
 #include "shell/window_icon.h"
+#include "util/guarded.h"
 
 namespace morvane {
 namespace {
@@ -146,7 +147,9 @@ Result<void> GtkApp::with_window(const std::string& label, std::function<void(We
 }
 
 void GtkApp::window_event(WebWindow& window, WindowEvent& event) {
-  if (parts_.on_window_event) parts_.on_window_event(*this, window.label, event);
+  if (!parts_.on_window_event) return;
+  run_guarded("the window event handler",
+              [&] { parts_.on_window_event(*this, window.label, event); });
 }
 
 void GtkApp::window_destroyed(WebWindow* window) {
@@ -211,7 +214,7 @@ void GtkApp::run(RunEventHandler on_run_event) {
 
 void GtkApp::exit_requested(std::optional<int> code) {
   RunEvent event{RunEvent::Kind::ExitRequested, code, false};
-  if (on_run_event_) on_run_event_(*this, event);
+  if (on_run_event_) run_guarded("the run event handler", [&] { on_run_event_(*this, event); });
   if (event.prevent_exit) return;
   exit_code_ = code.value_or(0);
   if (loop_running_) {
@@ -324,13 +327,7 @@ void GtkApp::request_exit(int code) {
 }
 
 void GtkApp::spawn(std::function<void()> task) {
-  std::thread([task = std::move(task)] {
-    try {
-      task();
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "task failed: %s\n", error.what());
-    }
-  }).detach();
+  std::thread([task = std::move(task)] { run_guarded("task", task); }).detach();
 }
 
 SidecarService& GtkApp::sidecar() {

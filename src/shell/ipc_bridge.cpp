@@ -5,6 +5,7 @@
 #include "config/app_config.h"
 #include "shell/bridge_script.h"
 #include "shell/gobject_ptr.h"
+#include "util/guarded.h"
 
 namespace morvane {
 
@@ -84,7 +85,7 @@ void IpcBridge::attach(WebKitWebView* view, std::string label) {
 
 gboolean IpcBridge::on_message(WebKitUserContentManager*, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self) {
-  static_cast<IpcBridge*>(self)->handle(message, reply);
+  run_guarded("the IPC request", [&] { static_cast<IpcBridge*>(self)->handle(message, reply); });
   return TRUE;
 }
 

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "util/guarded.h"
+
 namespace morvane {
 
 void MainThread::post(std::function<void()> work) const {
@@ -16,7 +18,7 @@ void MainThread::post(std::function<void()> work) const {
   g_source_set_callback(
       source,
       +[](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        run_guarded("work on the GTK thread", *static_cast<std::function<void()>*>(data));
         return G_SOURCE_REMOVE;
       },
       new std::function<void()>(std::move(work)),

@@ -1,6 +1,7 @@
 #pragma once
 // Work for the GTK thread from any thread. GTK and WebKit are called on that thread only.
 
+#include <exception>
 #include <functional>
 #include <future>
 #include <thread>
@@ -23,7 +24,14 @@ class MainThread {
     if (is_current()) return work();
     std::promise<T> promise;
     auto result = promise.get_future();
-    post([&] { promise.set_value(work()); });
+    // A fault reaches the waiting caller rather than the event loop.
+    post([&] {
+      try {
+        promise.set_value(work());
+      } catch (...) {
+        promise.set_exception(std::current_exception());
+      }
+    });
     return result.get();
   }
 

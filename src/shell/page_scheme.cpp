@@ -5,6 +5,7 @@
 #include "app/ipc_request.h"
 #include "assets/serve.h"
 #include "config/app_config.h"
+#include "util/guarded.h"
 
 namespace morvane {
 namespace {
@@ -18,8 +19,7 @@ void refuse(WebKitURISchemeRequest* request) {
   g_error_free(error);
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer data) {
-  const Gate& may_load = *static_cast<Gate*>(data);
+void serve_request(WebKitURISchemeRequest* request, const Gate& may_load) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!may_load(webkit_uri_scheme_request_get_web_view(request)) ||
       !is_page_uri(uri, kPageOrigin)) {
@@ -49,6 +49,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer data) {
+  run_guarded("serving the control panel",
+              [&] { serve_request(request, *static_cast<Gate*>(data)); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "shell/sni_tray.h"
 #include "shell/status_icon_tray.h"
+#include "util/guarded.h"
 
 namespace morvane {
 
@@ -13,8 +14,20 @@ TrayService::TrayService(std::string app_id, GdkPixbuf* icon)
 
 TrayService::~TrayService() = default;
 
-Result<void> TrayService::create(const TrayIconDesc& desc) {
-  if (trays_.count(desc.id)) return fail("a tray icon with the id `" + desc.id + "` exists");
+Result<void> TrayService::create(const TrayIconDesc& given) {
+  if (trays_.count(given.id)) return fail("a tray icon with the id `" + given.id + "` exists");
+  // The handlers run from GLib callbacks.
+  TrayIconDesc desc = given;
+  if (given.on_menu) {
+    desc.on_menu = [on_menu = given.on_menu](const std::string& item) {
+      run_guarded("the tray item " + item, [&] { on_menu(item); });
+    };
+  }
+  if (given.on_icon) {
+    desc.on_icon = [on_icon = given.on_icon](const TrayIconEvent& event) {
+      run_guarded("the tray icon's click", [&] { on_icon(event); });
+    };
+  }
   GError* error = nullptr;
   GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
   if (!bus) {

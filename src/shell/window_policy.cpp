@@ -1,5 +1,7 @@
 #include "shell/window_policy.h"
 
+#include "util/guarded.h"
+
 namespace morvane {
 namespace {
 
@@ -27,7 +29,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     if (policy.new_windows_in_place) open_in_place(view, uri);
     return TRUE;
   }
-  if (policy.may_navigate(uri)) {
+  // A fault in the judge refuses the navigation.
+  if (run_guarded_or("the navigation guard", false, [&] { return policy.may_navigate(uri); })) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);

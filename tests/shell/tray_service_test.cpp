@@ -195,6 +195,59 @@ TEST_F(StatusNotifierTrayTest, ExportsIconTooltipAndAMenuThatCanBeReplaced) {
   EXPECT_FALSE(trays.create(sample_spec(recorder_)).has_value());  // the id is taken
 }
 
+// The handlers run inside GLib callbacks: a fault in one is logged and goes no further
+// (it would abort the launcher), and the tray keeps answering.
+TEST_F(StatusNotifierTrayTest, AFaultInAHandlerIsLoggedAndTheTrayKeepsWorking) {
+  TrayIconDesc desc = sample_spec(recorder_);
+  desc.on_menu = [this](const std::string& id) {
+    recorder_.menu_clicks.push_back(id);
+    throw std::out_of_range("number overflow");
+  };
+  desc.on_icon = [this](const TrayIconEvent& event) {
+    recorder_.icon_events.push_back(event);
+    throw std::runtime_error("icon fault");
+  };
+  TrayService trays("app.morvane.desktop", nullptr);
+  ASSERT_TRUE(trays.create(desc).has_value());
+  ASSERT_TRUE(pump_until([&] { return !recorder_.registrations.empty(); }));
+  const std::string name = recorder_.registrations.front();
+
+  ::testing::internal::CaptureStderr();
+  for (int round = 0; round < 2; ++round) {
+    GVariant* reply =
+        call_and_pump(peer_, name.c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                      "Activate", g_variant_new("(ii)", 10, 10));
+    ASSERT_NE(reply, nullptr) << round;
+    g_variant_unref(reply);
+  }
+  GVariant* menu_path_value = nullptr;
+  GVariant* reply =
+      call_and_pump(peer_, name.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
+                    "Get", g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"));
+  ASSERT_NE(reply, nullptr);
+  g_variant_get(reply, "(v)", &menu_path_value);
+  g_variant_unref(reply);
+  const std::string menu_path = g_variant_get_string(menu_path_value, nullptr);
+  g_variant_unref(menu_path_value);
+  std::vector<std::pair<std::string, int>> layout;
+  ASSERT_TRUE(pump_until([&] {
+    layout = menu_layout(peer_, name.c_str(), menu_path.c_str());
+    return layout.size() == 4;
+  }));
+  reply = call_and_pump(
+      peer_, name.c_str(), menu_path.c_str(), "com.canonical.dbusmenu", "Event",
+      g_variant_new("(isvu)", layout[3].second, "clicked", g_variant_new_int32(0), 0u));
+  ASSERT_NE(reply, nullptr);
+  g_variant_unref(reply);
+  ASSERT_TRUE(pump_until([&] { return !recorder_.menu_clicks.empty(); }));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(recorder_.icon_events.size(), 2u);
+  EXPECT_EQ(recorder_.menu_clicks, std::vector<std::string>{"quit"});
+  EXPECT_NE(err.find("the tray icon's click failed: icon fault"), std::string::npos) << err;
+  EXPECT_NE(err.find("the tray item quit failed: number overflow"), std::string::npos) << err;
+}
+
 TEST(StatusIconTrayTest, WithoutAWatcherTheStatusIconTellsButtonsApartAndOpensTheMenu) {
   PrivateBus bus;
   Recorder recorder;
