@@ -248,9 +248,20 @@ describe.each(["light", "dark"] as const)("screens in the %s theme", (scheme) =>
     await page.getByRole("button", { name: "Settings" }).click();
     await page.getByRole("heading", { name: "Network" }).waitFor();
     await shot(page, `${scheme}-settings`);
+    await page.getByLabel("HTTP proxy").focus();
+    await shot(page, `${scheme}-settings-focused-input`);
     await page.getByRole("button", { name: "Migrate to Desktop" }).click();
     await page.getByText("Docker deployment").waitFor();
     await shot(page, `${scheme}-migration`);
+    // By keyboard: the ring moves through the dialog's controls.
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    await shot(page, `${scheme}-migration-keyboard`);
+    await page.keyboard.press("Escape");
+    await page.getByRole("button", { name: "Back" }).click();
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.getByText("Morvane is stopped, so your bots are offline.").waitFor();
+    await shot(page, `${scheme}-stopped-wide`);
     expect(policyErrors).toEqual([]);
     await context.close();
   });

@@ -39,17 +39,32 @@ describe("the status hook", () => {
     expect(bridge.listenerCount("status") + bridge.listenerCount("mvctl-log")).toBe(0);
   });
 
-  it("applies status events and replies in arrival order; a late reply after unmount is ignored", async () => {
+  it("applies status events and replies in arrival order; late replies after unmount are ignored", async () => {
+    const errors = vi.spyOn(console, "error");
     bridge.hold("status");
-    const { result, unmount } = renderHook(() => useStatus());
+    let renders = 0;
+    const { result, unmount } = renderHook(() => {
+      renders += 1;
+      return useStatus();
+    });
     await flush();
     bridge.emit("status", status("running"));
     expect(result.current.status?.phase).toBe("running");
     await bridge.settle("status", status("starting"));
     expect(result.current.status?.phase).toBe("starting");
-    await advance(2000);
+    await advance(4000);
     unmount();
+    const rendered = renders;
+    const asked = bridge.callsOf("status").length;
+    // One late answer and one late failure: neither renders, warns, or asks again.
     await bridge.settle("status", status("stopped"));
+    await bridge.settle("status", new Rejection("probe failed"));
+    await advance(4000);
+    expect(renders).toBe(rendered);
+    expect(result.current).toMatchObject({ status: { phase: "starting" }, actionError: null });
+    expect(bridge.callsOf("status")).toHaveLength(asked);
+    expect(errors).not.toHaveBeenCalled();
+    errors.mockRestore();
   });
 
   it("keeps a failed poll's error until the next action clears it", async () => {
