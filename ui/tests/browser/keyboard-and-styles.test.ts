@@ -3,25 +3,10 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, openPanel } from "./browser";
-import { callsOf, INSTANCE_DIR, paint, sameColour, status, token } from "./panel-helpers";
+import { callsOf, INSTANCES, paint, sameColour, SNAPSHOT, status, token } from "./panel-helpers";
 
-const SNAPSHOT = {
-  values: { "kest.backend": "host", "kest.enabled": true },
-  config_exists: false,
-  config_path: `${INSTANCE_DIR}/data/config.yaml`,
-  env: [{ name: "LOG_LEVEL", value: "debug" }],
-  pass_system_proxy: true,
-  system_proxy: { http: null, https: null, socks: null, bypass: [] },
-  port: 5300,
-  endpoint: "http://127.0.0.1:5300",
-  version: "4.2.0",
-  instance_dir: INSTANCE_DIR,
-};
-
-const INSTANCES = [
-  { name: "prod", dir: "/srv/morvane/prod", status: "running", port: 5400 },
-  { name: "old", dir: "/srv/morvane/old", status: "stopped" },
-];
+// Installed, never started: no config file yet.
+const UNSTARTED = { ...SNAPSHOT, config_exists: false };
 
 let browser: Browser;
 beforeAll(async () => {
@@ -75,7 +60,7 @@ describe("keyboard focus", () => {
       {
         replies: {
           status: status("stopped", { last_error: "port 5300 is in use" }),
-          get_settings: SNAPSHOT,
+          get_settings: UNSTARTED,
           get_telemetry: true,
         },
       },
@@ -95,7 +80,7 @@ describe("keyboard focus", () => {
 
   it("a focused text input takes the primary colour on its border", async () => {
     const { context, page } = await openPanel(browser, {
-      replies: { status: status("stopped"), get_settings: { ...SNAPSHOT, config_exists: true } },
+      replies: { status: status("stopped"), get_settings: SNAPSHOT },
     });
     await page.getByRole("button", { name: "Settings" }).click();
     const input = page.getByLabel("HTTP proxy");
@@ -111,7 +96,7 @@ describe("keyboard focus", () => {
 describe("colours that utilities give", () => {
   it("the error card, the sign-in failure and the no-config notice keep their own borders", async () => {
     const { context, page } = await openPanel(browser, {
-      replies: { status: status("stopped", { last_error: "mvctl start failed" }), get_settings: SNAPSHOT },
+      replies: { status: status("stopped", { last_error: "mvctl start failed" }), get_settings: UNSTARTED },
     });
     await page.getByText("mvctl start failed").waitFor();
     await page.evaluate(() =>

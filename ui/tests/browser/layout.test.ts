@@ -3,7 +3,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, openPanel } from "./browser";
-import { INSTANCE_DIR, mvctlLog, status } from "./panel-helpers";
+import { INSTANCE_DIR, mvctlLog, SNAPSHOT, status } from "./panel-helpers";
 import { LANGUAGES } from "../../src/i18n/languages";
 
 let browser: Browser;
@@ -92,20 +92,7 @@ describe("layout", () => {
 
   it("gives the tool time-out a narrow field", async () => {
     const { context, page } = await openPanel(browser, {
-      replies: {
-        status: status("stopped"),
-        get_settings: {
-          values: {},
-          config_exists: true,
-          env: [],
-          pass_system_proxy: true,
-          system_proxy: {},
-          port: 5300,
-          endpoint: null,
-          version: "4.2.0",
-          instance_dir: INSTANCE_DIR,
-        },
-      },
+      replies: { status: status("stopped"), get_settings: SNAPSHOT },
     });
     await page.getByRole("button", { name: "Settings" }).click();
     const field = page.getByLabel("Tool call timeout (seconds)");

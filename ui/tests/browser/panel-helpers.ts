@@ -20,6 +20,34 @@ export function status(phase: string, extra: Record<string, unknown> = {}) {
   };
 }
 
+// The settings snapshot of an installed, configured instance.
+export const SNAPSHOT = {
+  values: {
+    "api.webhook_prefix": null,
+    "kest.backend": "docker",
+    "kest.enabled": true,
+    "plugin.github_mirror.enabled": true,
+    "plugin.tool_call_timeout_seconds": 180,
+    "proxy.http": "",
+    "proxy.https": "",
+  },
+  config_exists: true,
+  config_path: `${INSTANCE_DIR}/data/config.yaml`,
+  env: [{ name: "LOG_LEVEL", value: "debug" }],
+  pass_system_proxy: true,
+  system_proxy: { http: "http://127.0.0.1:7890", https: "http://127.0.0.1:7890", socks: null, bypass: [] },
+  port: 5300,
+  endpoint: "http://127.0.0.1:5300",
+  version: "4.2.0",
+  instance_dir: INSTANCE_DIR,
+};
+
+// Instances mvctl deployed elsewhere: one to migrate, one migrated before.
+export const INSTANCES = [
+  { name: "prod", dir: "/srv/morvane/prod", status: "running", port: 5400 },
+  { name: "old", dir: "/srv/morvane/old", status: "stopped", port: 0, migrated_to: INSTANCE_DIR },
+];
+
 // Sets the status the poll answers and sends it as an event too.
 export async function setStatus(page: Page, s: unknown): Promise<void> {
   await page.evaluate((st) => {

@@ -1,33 +1,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, openPanel } from "./browser";
-import { callsOf, emit, INSTANCE_DIR, mvctlLog, reply, setStatus, shot, status } from "./panel-helpers";
-
-const SNAPSHOT = {
-  values: {
-    "api.webhook_prefix": null,
-    "kest.backend": "docker",
-    "kest.enabled": true,
-    "plugin.github_mirror.enabled": true,
-    "plugin.tool_call_timeout_seconds": 180,
-    "proxy.http": "",
-    "proxy.https": "",
-  },
-  config_exists: true,
-  config_path: `${INSTANCE_DIR}/data/config.yaml`,
-  env: [{ name: "LOG_LEVEL", value: "debug" }],
-  pass_system_proxy: true,
-  system_proxy: { http: "http://127.0.0.1:7890", https: "http://127.0.0.1:7890", socks: null, bypass: [] },
-  port: 5300,
-  endpoint: "http://127.0.0.1:5300",
-  version: "4.2.0",
-  instance_dir: INSTANCE_DIR,
-};
-
-const INSTANCES = [
-  { name: "prod", dir: "/srv/morvane/prod", status: "running", port: 5400 },
-  { name: "old", dir: "/srv/morvane/old", status: "stopped", port: 0, migrated_to: INSTANCE_DIR },
-];
+import { callsOf, emit, INSTANCES, mvctlLog, reply, setStatus, shot, SNAPSHOT, status } from "./panel-helpers";
 
 const PLAN = {
   source: { driver: "docker-compose", core_version: "4.1.0" },

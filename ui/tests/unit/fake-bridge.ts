@@ -1,8 +1,10 @@
 // A page bridge for jsdom tests: replies by command (a value or a rejection), calls recorded,
 // events emitted by the test, listen resolving on demand.
 import { act } from "@testing-library/react";
+import { vi } from "vitest";
+import { initPrefs } from "../../src/i18n/prefs";
 import type { MorvaneBridge } from "../../src/ipc";
-import type { Status } from "../../src/types";
+import type { SettingsSnapshot, Status } from "../../src/types";
 
 export class Rejection {
   constructor(readonly text: string) {}
@@ -94,6 +96,13 @@ export function installBridge(): FakeBridge {
   return bridge;
 }
 
+// A page as it starts the first time: English, nothing stored, and a new bridge.
+export function freshPage(): FakeBridge {
+  localStorage.clear();
+  initPrefs("en-US");
+  return installBridge();
+}
+
 export function removeBridge(): void {
   delete window.__MORVANE_IPC__;
 }
@@ -117,3 +126,28 @@ export async function flush(): Promise<void> {
     for (let i = 0; i < 5; i++) await Promise.resolve();
   });
 }
+
+// A settings snapshot of an installed, configured instance, with the given values.
+export function snapshot(values: Record<string, unknown> = {}, extra: Partial<SettingsSnapshot> = {}): SettingsSnapshot {
+  return {
+    values,
+    config_exists: true,
+    config_path: "/x/data/config.yaml",
+    env: [],
+    pass_system_proxy: true,
+    system_proxy: { http: null, https: null, socks: null, bypass: [] },
+    port: 5300,
+    endpoint: "http://127.0.0.1:5300",
+    version: "4.2.0",
+    instance_dir: "/x",
+    ...extra,
+  };
+}
+
+// Timers and the wall clock under the test's hand, from 1,000,000 ms.
+export function fakeClock(): void {
+  vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "setTimeout", "clearTimeout", "Date"] });
+  vi.setSystemTime(1_000_000);
+}
+
+export const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));

@@ -4,14 +4,11 @@ import { act, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import ControlPanel from "../../src/ControlPanel";
 import { ViewBoundary, ViewFailure } from "../../src/components/ViewBoundary";
-import { initPrefs } from "../../src/i18n/prefs";
-import { FakeBridge, flush, installBridge, removeBridge, status } from "./fake-bridge";
+import { FakeBridge, flush, freshPage, removeBridge, snapshot, status } from "./fake-bridge";
 
 let bridge: FakeBridge;
 beforeEach(() => {
-  localStorage.clear();
-  initPrefs("en-US");
-  bridge = installBridge();
+  bridge = freshPage();
   bridge.replies.list_instances = [];
 });
 afterEach(() => {
@@ -52,18 +49,7 @@ async function openMigration(): Promise<HTMLElement> {
   return dialog;
 }
 
-const SNAPSHOT = {
-  values: {},
-  config_exists: true,
-  config_path: "/x/data/config.yaml",
-  env: [],
-  pass_system_proxy: true,
-  system_proxy: { http: null, https: null, socks: null, bypass: [] },
-  port: 5300,
-  endpoint: "http://127.0.0.1:5300",
-  version: "4.2.0",
-  instance_dir: "/x",
-};
+const SNAPSHOT = snapshot();
 
 describe("status", () => {
   it.each(cases([...NOT_OBJECTS, {}, { phase: 3 }, { phase: ["running"] }]))(

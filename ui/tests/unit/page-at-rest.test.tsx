@@ -5,19 +5,15 @@ import { act, render, screen } from "@testing-library/react";
 import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import ControlPanel from "../../src/ControlPanel";
-import { initPrefs } from "../../src/i18n/prefs";
 import { TICK_MS } from "../../src/lib/ticker";
-import { FakeBridge, flush, installBridge, removeBridge, status } from "./fake-bridge";
+import { advance, FakeBridge, fakeClock, flush, freshPage, removeBridge, status } from "./fake-bridge";
 
 let bridge: FakeBridge;
 let visibility: DocumentVisibilityState = "visible";
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "setTimeout", "clearTimeout", "Date"] });
-  vi.setSystemTime(1_000_000);
-  localStorage.clear();
-  initPrefs("en-US");
-  bridge = installBridge();
+  fakeClock();
+  bridge = freshPage();
   bridge.replies.status = status("running");
   visibility = "visible";
   Object.defineProperty(document, "visibilityState", { configurable: true, get: () => visibility });
@@ -29,7 +25,6 @@ afterEach(() => {
   delete (document as { visibilityState?: unknown }).visibilityState;
 });
 
-const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 
 function setVisibility(next: DocumentVisibilityState): void {
   visibility = next;

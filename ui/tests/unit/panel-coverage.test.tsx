@@ -6,17 +6,13 @@ import { resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import ControlPanel from "../../src/ControlPanel";
 import { LogPanel } from "../../src/components/LogPanel";
-import { initPrefs } from "../../src/i18n/prefs";
 import { DOCS_URL, MARKET_URL } from "../../src/lib/links";
-import { FakeBridge, flush, installBridge, Rejection, removeBridge, status } from "./fake-bridge";
+import { advance, FakeBridge, fakeClock, flush, freshPage, Rejection, removeBridge, status } from "./fake-bridge";
 
 let bridge: FakeBridge;
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "setTimeout", "clearTimeout", "Date"] });
-  vi.setSystemTime(1_000_000);
-  localStorage.clear();
-  initPrefs("en-US");
-  bridge = installBridge();
+  fakeClock();
+  bridge = freshPage();
   bridge.replies.status = status("stopped");
   bridge.replies.list_instances = [];
   bridge.replies.download_bytes = 0;
@@ -27,7 +23,6 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 const steps = (n: number) => {
   for (let i = 0; i < n; i++) bridge.emit("mvctl-log", { line: `  ✓ step ${i}    1.0s`, op: "install" });
 };

@@ -10,23 +10,8 @@ import {
   savePayload,
   type SettingsForm,
 } from "../../src/settings/form";
-import type { SettingsSnapshot } from "../../src/types";
+import { snapshot } from "./fake-bridge";
 
-function snapshot(values: Record<string, unknown>, extra: Partial<SettingsSnapshot> = {}): SettingsSnapshot {
-  return {
-    values,
-    config_exists: true,
-    config_path: "/x/data/config.yaml",
-    env: [],
-    pass_system_proxy: true,
-    system_proxy: { http: null, https: null, socks: null, bypass: [] },
-    port: 5300,
-    endpoint: "http://127.0.0.1:5300",
-    version: "4.2.0",
-    instance_dir: "/x",
-    ...extra,
-  };
-}
 
 const edit = (f: SettingsForm, patch: Partial<SettingsForm>): SettingsForm => ({ ...f, ...patch });
 

@@ -3,17 +3,13 @@ import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import ControlPanel from "../../src/ControlPanel";
 import { useStatus } from "../../src/hooks/useStatus";
-import { initPrefs } from "../../src/i18n/prefs";
-import { FakeBridge, flush, installBridge, Rejection, removeBridge, status } from "./fake-bridge";
+import { advance, FakeBridge, fakeClock, flush, freshPage, Rejection, removeBridge, status } from "./fake-bridge";
 
 let bridge: FakeBridge;
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "setTimeout", "clearTimeout", "Date"] });
-  vi.setSystemTime(1_000_000);
-  localStorage.clear();
-  initPrefs("en-US");
-  bridge = installBridge();
+  fakeClock();
+  bridge = freshPage();
   bridge.replies.status = status("stopped");
 });
 
@@ -23,7 +19,6 @@ afterEach(() => {
 });
 
 const log = (line: string, op = "install") => bridge.emit("mvctl-log", { line, op });
-const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 
 describe("the status hook", () => {
   it("asks at mount and every two seconds, and stops when unmounted", async () => {

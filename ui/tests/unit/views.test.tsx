@@ -2,16 +2,14 @@ import { act, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import ControlPanel from "../../src/ControlPanel";
 import { InstallChecklist, stepState } from "../../src/components/InstallChecklist";
-import { initPrefs, setLanguage } from "../../src/i18n/prefs";
+import { setLanguage } from "../../src/i18n/prefs";
 import { MigrationDialog } from "../../src/migration/MigrationDialog";
 import { SettingsView } from "../../src/settings/SettingsView";
-import { FakeBridge, flush, installBridge, Rejection, removeBridge, status } from "./fake-bridge";
+import { FakeBridge, flush, freshPage, Rejection, removeBridge, snapshot, status } from "./fake-bridge";
 
 let bridge: FakeBridge;
 beforeEach(() => {
-  localStorage.clear();
-  initPrefs("en-US");
-  bridge = installBridge();
+  bridge = freshPage();
 });
 afterEach(() => removeBridge());
 
@@ -148,18 +146,7 @@ describe("accessible names", () => {
 
   it("every control of the running card, the settings and the migration dialog has a name", async () => {
     bridge.replies.status = status("running");
-    bridge.replies.get_settings = {
-      values: {},
-      config_exists: true,
-      config_path: "/x/data/config.yaml",
-      env: [{ name: "LOG_LEVEL", value: "debug" }],
-      pass_system_proxy: true,
-      system_proxy: { http: null, https: null, socks: null, bypass: [] },
-      port: 5300,
-      endpoint: "http://127.0.0.1:5300",
-      version: "4.2.0",
-      instance_dir: "/x",
-    };
+    bridge.replies.get_settings = snapshot({}, { env: [{ name: "LOG_LEVEL", value: "debug" }] });
     bridge.replies.get_telemetry = true;
     bridge.replies.list_instances = [{ dir: "/a", name: "a" }];
     render(<ControlPanel />);
@@ -176,21 +163,11 @@ describe("accessible names", () => {
 });
 
 describe("settings view", () => {
-  const snapshot = {
-    values: {},
-    config_exists: false,
-    config_path: "/x/data/config.yaml",
-    env: [],
-    pass_system_proxy: true,
-    system_proxy: { http: null, https: null, socks: null, bypass: [] },
-    port: null,
-    endpoint: null,
-    version: null,
-    instance_dir: "/x",
-  };
+  // Installed but never started: no config file and no deployment facts yet.
+  const unstarted = snapshot({}, { config_exists: false, port: null, endpoint: null, version: null });
 
   it("without a config file disables the server fields but not the proxy switch or the env rows", async () => {
-    bridge.replies.get_settings = snapshot;
+    bridge.replies.get_settings = unstarted;
     render(<SettingsView status={status("stopped")} onBack={() => {}} onMigrate={() => {}} />);
     await flush();
     expect(screen.getByLabelText("HTTP proxy")).toBeDisabled();
@@ -202,7 +179,7 @@ describe("settings view", () => {
   });
 
   it("locks save, check, upgrade and migrate while upgrading", async () => {
-    bridge.replies.get_settings = { ...snapshot, config_exists: true };
+    bridge.replies.get_settings = { ...unstarted, config_exists: true };
     render(<SettingsView status={status("upgrading")} onBack={() => {}} onMigrate={() => {}} />);
     await flush();
     expect(screen.getByRole("button", { name: "Check for updates" })).toBeDisabled();
@@ -211,7 +188,7 @@ describe("settings view", () => {
   });
 
   it("checks for updates, shows a failed check, and sends one upgrade until the phase moves", async () => {
-    bridge.replies.get_settings = { ...snapshot, config_exists: true, version: "4.0.1" };
+    bridge.replies.get_settings = { ...unstarted, config_exists: true, version: "4.0.1" };
     bridge.replies.check_update = new Rejection("mvctl: network unreachable");
     const view = (phase: string) => <SettingsView status={status(phase)} onBack={() => {}} onMigrate={() => {}} />;
     const { rerender } = render(view("running"));
@@ -251,7 +228,7 @@ describe("settings view", () => {
   });
 
   it("reads the snapshot again when an operation finishes, keeping the user's edits", async () => {
-    bridge.replies.get_settings = { ...snapshot, config_exists: true, version: "4.0.1" };
+    bridge.replies.get_settings = { ...unstarted, config_exists: true, version: "4.0.1" };
     bridge.replies.check_update = { current: "4.0.1", latest: "4.0.2", available: true };
     render(<SettingsView status={status("running")} onBack={() => {}} onMigrate={() => {}} />);
     await flush();
@@ -259,7 +236,7 @@ describe("settings view", () => {
     await flush();
     expect(screen.getByRole("button", { name: "Upgrade 4.0.2" })).toBeInTheDocument();
 
-    bridge.replies.get_settings = { ...snapshot, config_exists: true, version: "4.0.2", port: 5301 };
+    bridge.replies.get_settings = { ...unstarted, config_exists: true, version: "4.0.2", port: 5301 };
     bridge.emit("op-finished", { op: "upgrade", ok: true, error: null });
     await flush();
     expect(screen.getByText("4.0.2")).toBeInTheDocument();
@@ -269,7 +246,7 @@ describe("settings view", () => {
 
     // With edits of the user's own, the new snapshot comes in but the form stays as edited.
     await act(async () => screen.getByRole("switch", { name: "GitHub mirrors" }).click());
-    bridge.replies.get_settings = { ...snapshot, config_exists: true, version: "4.0.2", port: 5302 };
+    bridge.replies.get_settings = { ...unstarted, config_exists: true, version: "4.0.2", port: 5302 };
     bridge.emit("op-finished", { op: "restart", ok: true, error: null });
     await flush();
     expect(screen.getByText("5302")).toBeInTheDocument();
@@ -278,7 +255,7 @@ describe("settings view", () => {
   });
 
   it("turns the usage-data switch back when set_telemetry fails", async () => {
-    bridge.replies.get_settings = snapshot;
+    bridge.replies.get_settings = unstarted;
     bridge.replies.get_telemetry = true;
     bridge.replies.set_telemetry = new Rejection("disk full");
     render(<SettingsView status={status("stopped")} onBack={() => {}} onMigrate={() => {}} />);
@@ -291,7 +268,7 @@ describe("settings view", () => {
   });
 
   it("shows the saved message for a stopped server and keeps edits when the save fails", async () => {
-    bridge.replies.get_settings = { ...snapshot, config_exists: true };
+    bridge.replies.get_settings = { ...unstarted, config_exists: true };
     bridge.replies.save_settings = { warnings: [], restarted: false };
     render(<SettingsView status={status("stopped")} onBack={() => {}} onMigrate={() => {}} />);
     await flush();
