@@ -32,9 +32,10 @@ Result<IpcValue> cmd_set_telemetry(App& app, const CommandArgs& args) {
   auto enabled = args.flag("enabled");
   if (!enabled) return fail(enabled.error());
   // The environment switch is not consulted: it only overrides what is stored.
-  TelemetryState state = load_telemetry_state(app);
-  state.disabled = !*enabled;
-  save_telemetry_state(app, state);
+  update_telemetry_state(app, [&](TelemetryState& state) {
+    state.disabled = !*enabled;
+    return true;
+  });
   return IpcValue(nullptr);
 }
 

@@ -17,7 +17,9 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 
 // Stores bytes through the temporary sibling and a rename over the target, so a reader
-// or a crash never sees a half-written file. The launcher's files may hold secrets: the
+// or a crash never sees a half-written file. Writers of one target take turns through a lock
+// on the sibling, so this holds however many store it at once (the last one wins), and a
+// failed write removes the sibling. The launcher's files may hold secrets: the
 // file is created 0600 and missing parent directories 0700. Errors carry the system's text.
 Result<void> write_atomic(const std::filesystem::path& target, std::string_view bytes);
 

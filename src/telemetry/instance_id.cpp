@@ -26,11 +26,16 @@ bool is_well_formed_instance_id(std::string_view id) {
 }
 
 std::string ensure_instance_id(App& app) {
-  TelemetryState state = load_telemetry_state(app);
-  if (is_well_formed_instance_id(state.instance_id)) return state.instance_id;
-  state.instance_id = new_uuid_v4();
-  save_telemetry_state(app, state);
-  return state.instance_id;
+  std::string id;
+  update_telemetry_state(app, [&](TelemetryState& state) {
+    if (is_well_formed_instance_id(state.instance_id)) {
+      id = state.instance_id;
+      return false;
+    }
+    id = state.instance_id = new_uuid_v4();
+    return true;
+  });
+  return id;
 }
 
 }  // namespace morvane

@@ -1,5 +1,7 @@
 #include "telemetry/telemetry_state.h"
 
+#include <mutex>
+
 #include "platform/dirs.h"
 #include "platform/files.h"
 #include "util/strict_json.h"
@@ -71,6 +73,13 @@ void save_telemetry_state(App&, const TelemetryState& state) {
   if (!path) return;
   // A failed save leaves the old file whole; nobody is told.
   (void)write_atomic(*path, render_telemetry_state(state));
+}
+
+void update_telemetry_state(App& app, const std::function<bool(TelemetryState&)>& change) {
+  static std::mutex lock;
+  std::lock_guard hold(lock);
+  TelemetryState state = load_telemetry_state(app);
+  if (change(state)) save_telemetry_state(app, state);
 }
 
 }  // namespace morvane

@@ -4,6 +4,7 @@
 // reads or writes the file anew.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,11 @@ std::optional<TelemetryState> parse_telemetry_state(std::string_view text);
 TelemetryState load_telemetry_state(App& app);
 // Stores the record through a temporary sibling and a rename; failures are ignored.
 void save_telemetry_state(App& app, const TelemetryState& state);
+
+// Every read-change-write of the record goes through here, under one process-wide lock, so
+// that none works from a record another is replacing: two first events agree on one
+// identifier, and switching usage data off at the moment of a first event stays off. Loads
+// the record, lets `change` edit it and saves it when `change` returns true.
+void update_telemetry_state(App& app, const std::function<bool(TelemetryState&)>& change);
 
 }  // namespace morvane

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+
 #include "commands/dispatcher.h"
 #include "platform/files.h"
+#include "telemetry/instance_id.h"
+#include "telemetry/telemetry_state.h"
 #include "telemetry_sandbox.h"
 
 namespace morvane {
@@ -46,6 +51,22 @@ TEST_F(TelemetryCommands, AnIllTypedSwitchWritesNothing) {
             "invalid args `enabled` for command `set_telemetry`: invalid type: string \"true\", "
             "expected a boolean");
   EXPECT_FALSE(std::filesystem::exists(state_file()));
+}
+
+TEST_F(TelemetryCommands, SwitchingOffAtTheMomentOfAFirstEventStaysOff) {
+  for (int round = 0; round < 200; ++round) {
+    std::filesystem::remove(state_file());
+    std::string id;
+    std::latch start(2);
+    std::thread event([&] {
+      start.arrive_and_wait();
+      id = ensure_instance_id(app);
+    });
+    start.arrive_and_wait();
+    EXPECT_EQ(call("set_telemetry", {{"enabled", false}}), IpcValue(nullptr));
+    event.join();
+    ASSERT_EQ(load_telemetry_state(app), (TelemetryState{id, true})) << "round " << round;
+  }
 }
 
 }  // namespace

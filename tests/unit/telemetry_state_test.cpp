@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <set>
 #include <thread>
 
@@ -170,6 +171,25 @@ TEST_F(TelemetryStateStore, EnsureInstanceIdStillAnswersWhenTheSaveFails) {
   EXPECT_TRUE(is_well_formed_instance_id(b));
   EXPECT_NE(a, b);
   EXPECT_FALSE(std::filesystem::exists(state_file()));
+}
+
+TEST_F(TelemetryStateStore, SimultaneousFirstEventsAgreeOnOneIdentifier) {
+  constexpr int kThreads = 8;
+  for (int round = 0; round < 100; ++round) {
+    std::filesystem::remove(state_file());
+    std::vector<std::string> ids(kThreads);
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        ids[t] = ensure_instance_id(app);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 1u) << "round " << round;
+    ASSERT_EQ(load_telemetry_state(app), (TelemetryState{ids[0], false})) << "round " << round;
+  }
 }
 
 TEST(UuidV4, HasTheVersionFourLayoutAndNeverRepeats) {
