@@ -61,8 +61,8 @@ TEST_F(LifecycleTrigger, AcceptsAtOnceClearsTheErrorAndRunsTheOperation) {
 TEST_F(LifecycleTrigger, OfManySimultaneousTriggersExactlyOneIsAccepted) {
   slow_calls(2000);
   const std::vector<std::string> operations = {"start", "stop", "restart", "upgrade", "quit"};
-  constexpr int kThreads = 16;
-  constexpr int kTriggersEach = 25;
+  constexpr int kThreads = 64;
+  constexpr int kTriggersEach = 200;
   std::barrier ready(kThreads);
   std::mutex mutex;
   std::vector<std::string> accepted;
