@@ -66,12 +66,22 @@ IpcBridge::IpcBridge(App& app, const MainThread& main, CommandHandler commands,
 
 IpcBridge::~IpcBridge() {
   g_signal_handlers_disconnect_by_data(manager_, this);
-  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
+  forget_view();
   g_object_unref(manager_);
 }
 
+void IpcBridge::forget_view() {
+  if (view_ == nullptr) return;
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  view_ = nullptr;
+}
+
 void IpcBridge::attach(WebKitWebView* view, std::string label) {
+  forget_view();
   view_ = view;
+  // The window may be destroyed before the bridge: GLib then empties view_.
+  g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
   label_ = std::move(label);
   // A new document starts with no listeners.
   g_signal_connect(view, "load-changed",
@@ -168,9 +178,11 @@ void IpcBridge::emit(const std::string& event, const nlohmann::ordered_json& pay
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "event", "s", event.c_str());
   g_variant_dict_insert(&arguments, "payload", "s", text.c_str());
-  webkit_web_view_call_async_javascript_function(view_, event_body_.c_str(), -1,
-                                                 g_variant_dict_end(&arguments), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  // WebKit does not take the floating reference the dictionary hands out: sink it, and let go.
+  GVariant* sunk = g_variant_ref_sink(g_variant_dict_end(&arguments));
+  webkit_web_view_call_async_javascript_function(view_, event_body_.c_str(), -1, sunk, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
+  g_variant_unref(sunk);
 }
 
 }  // namespace morvane

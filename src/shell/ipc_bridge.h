@@ -41,6 +41,8 @@ class IpcBridge {
   void handle(JSCValue* message, WebKitScriptMessageReply* reply);
   Result<nlohmann::ordered_json> run_builtin(const BuiltinCommand& command,
                                              const nlohmann::json& args);
+  // Disconnects from the attached webview, if it still lives, and drops it.
+  void forget_view();
 
   App& app_;
   const MainThread& main_;
@@ -49,6 +51,7 @@ class IpcBridge {
   std::string page_origin_;
   std::string event_body_;
   WebKitUserContentManager* manager_;
+  // Emptied by GLib when the webview is finalized (a weak pointer).
   WebKitWebView* view_ = nullptr;
   std::string label_;
   // Listener ids of the current document, by event name. GTK thread.

@@ -74,12 +74,24 @@ class WebWindowsTest : public ::testing::Test {
   // WebKit's helper processes would outlive the test and write into its directories once
   // they are gone (and hold the test's output open): every window closes, and the test
   // ends when they have.
+  // The windows go before the app, as when the user closes the main window: the app must
+  // not reach for them afterwards (GObject complains of each such call).
   void TearDown() override {
+    int complaints = 0;
+    const guint handler = g_log_set_handler(
+        "GLib-GObject", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        +[](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
+          ++*static_cast<int*>(count);
+          g_printerr("%s\n", message);
+        },
+        &complaints);
     GList* windows = gtk_window_list_toplevels();
     for (GList* it = windows; it != nullptr; it = it->next)
       gtk_widget_destroy(GTK_WIDGET(it->data));
     g_list_free(windows);
     app_.reset();
+    g_log_remove_handler("GLib-GObject", handler);
+    EXPECT_EQ(complaints, 0);
     EXPECT_TRUE(pump_until([] { return testing::child_processes("WebKit").empty(); }));
   }
 
