@@ -9,10 +9,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +28,18 @@ namespace {
 constexpr std::string_view kBaseName = "app.morvane.desktop";
 constexpr std::size_t kMaxMessageBytes = 1 << 20;
 constexpr int kPeerTimeoutMs = 2000;
+// Peers read at once; a further one takes the place of the one waited for longest.
+constexpr std::size_t kMaxPeers = 32;
+constexpr int kListenBacklog = 64;
+
+using Clock = std::chrono::steady_clock;
+
+// A later launch being read: it sends its message and closes its side.
+struct Peer {
+  UniqueFd fd;
+  std::string data;
+  Clock::time_point deadline;
+};
 
 std::string system_error(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
@@ -46,29 +60,6 @@ Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   if (text.size() >= sizeof(address.sun_path)) return fail("socket path too long: " + text);
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   return address;
-}
-
-// Reads until the peer closes its side, within the time limit and the size limit.
-std::optional<std::string> read_all(int fd) {
-  std::string data;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerTimeoutMs);
-  char buffer[4096];
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    if (left <= 0) return std::nullopt;
-    pollfd entry{fd, POLLIN, 0};
-    int ready = poll(&entry, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) return data;
-    data.append(buffer, static_cast<std::size_t>(got));
-    if (data.size() > kMaxMessageBytes) return std::nullopt;
-  }
 }
 
 std::optional<InstanceMessage> parse_message(const std::string& text) {
@@ -141,7 +132,7 @@ Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(
   UniqueFd listen_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!listen_fd ||
       bind(listen_fd.get(), reinterpret_cast<sockaddr*>(&*address), sizeof *address) ||
-      chmod(path.c_str(), 0600) != 0 || listen(listen_fd.get(), 8) != 0) {
+      chmod(path.c_str(), 0600) != 0 || listen(listen_fd.get(), kListenBacklog) != 0) {
     return fail(system_error(path.string()));
   }
   UniqueFd wake_fd(eventfd(0, EFD_CLOEXEC));
@@ -172,26 +163,64 @@ SingleInstanceGuard::~SingleInstanceGuard() {
   lock_fd_.reset();
 }
 
+// Every peer is read at once, each within its own time limit, so a peer that connects and
+// sends nothing holds up no other launch.
 void SingleInstanceGuard::serve() {
+  std::vector<Peer> peers;
+  std::vector<pollfd> entries;
+  char buffer[4096];
   for (;;) {
-    pollfd entries[2] = {{listen_fd_.get(), POLLIN, 0}, {wake_fd_.get(), POLLIN, 0}};
-    if (poll(entries, 2, -1) < 0) {
+    entries.assign({{wake_fd_.get(), POLLIN, 0}, {listen_fd_.get(), POLLIN, 0}});
+    int timeout = -1;
+    const Clock::time_point now = Clock::now();
+    for (const Peer& peer : peers) {
+      entries.push_back({peer.fd.get(), POLLIN, 0});
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(peer.deadline - now).count() + 1;
+      if (timeout < 0 || left < timeout) timeout = static_cast<int>(std::max<long>(left, 0));
+    }
+    if (poll(entries.data(), entries.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (entries[1].revents != 0) return;
-    if ((entries[0].revents & POLLIN) == 0) continue;
-    UniqueFd client(accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (entries[0].revents != 0) return;
+
+    // Backwards, so that erasing keeps the earlier indices valid.
+    for (std::size_t i = peers.size(); i-- > 0;) {
+      Peer& peer = peers[i];
+      bool done = false;
+      if (entries[i + 2].revents != 0) {
+        ssize_t got = read(peer.fd.get(), buffer, sizeof buffer);
+        if (got > 0) {
+          peer.data.append(buffer, static_cast<std::size_t>(got));
+          done = peer.data.size() > kMaxMessageBytes;
+        } else if (got == 0) {
+          if (auto message = parse_message(peer.data)) on_message_(std::move(*message));
+          done = true;
+        } else {
+          done = errno != EINTR && errno != EAGAIN;
+        }
+      }
+      if (done || Clock::now() >= peer.deadline) peers.erase(peers.begin() + i);
+    }
+
+    if ((entries[1].revents & POLLIN) == 0) continue;
+    UniqueFd client(accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!client) continue;
     // Only launches by the same user may bring the window forward.
     ucred peer{};
     socklen_t size = sizeof peer;
-    bool same_user = getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-                     peer.uid == getuid();
-    std::optional<std::string> text = same_user ? read_all(client.get()) : std::nullopt;
-    client.reset();
-    if (!text) continue;
-    if (auto message = parse_message(*text)) on_message_(std::move(*message));
+    if (getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        peer.uid != getuid()) {
+      continue;
+    }
+    if (peers.size() >= kMaxPeers) {
+      peers.erase(std::min_element(peers.begin(), peers.end(), [](const Peer& a, const Peer& b) {
+        return a.deadline < b.deadline;
+      }));
+    }
+    peers.push_back(
+        {std::move(client), {}, Clock::now() + std::chrono::milliseconds(kPeerTimeoutMs)});
   }
 }
 

@@ -35,7 +35,8 @@ class SingleInstanceGuard {
 
   // Takes the lock in `dir`. A guard when this process is the first: from then on it
   // accepts messages of later launches by the same user and hands each to `on_message`
-  // on the guard's own thread. Null when another process holds the lock. An error when
+  // on the guard's own thread. Launches are read side by side, each for at most 2 seconds,
+  // so one that connects and sends nothing delays no other. Null when another process holds the lock. An error when
   // the lock or the socket cannot be set up at all.
   static Result<std::unique_ptr<SingleInstanceGuard>> acquire(const std::filesystem::path& dir,
                                                               Handler on_message);

@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -101,6 +102,53 @@ TEST_F(SingleInstanceTest, GarbageOnTheSocketIsIgnored) {
   auto got = wait_for_message();
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->args, std::vector<std::string>{"after"});
+}
+
+// A peer that connects and sends nothing; connecting gives up after a second, as a
+// backlog that is never drained would otherwise hold the test.
+int idle_peer(const sockaddr_un& address) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval limit{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the guard has let go of the peer (it sees the end of the connection).
+bool dropped(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return poll(&entry, 1, 0) > 0;
+}
+
+TEST_F(SingleInstanceTest, PeersThatSendNothingHoldUpNoLaterLaunch) {
+  struct Row {
+    int idle;
+    bool all_still_read;  // fewer than the guard reads at once: none has been given up
+  };
+  for (const Row row : {Row{12, true}, Row{80, false}}) {
+    SCOPED_TRACE(row.idle);
+    testing::TempDir temp;
+    dir_ = temp.path();
+    received_.clear();
+    auto guard = SingleInstanceGuard::acquire(dir_, recorder());
+    ASSERT_TRUE(guard.has_value() && *guard);
+    std::vector<int> idle;
+    for (int i = 0; i < row.idle; ++i) {
+      idle.push_back(idle_peer(socket_address()));
+      ASSERT_GE(idle.back(), 0) << i;
+    }
+    ASSERT_TRUE(notify_running_instance(dir_, {{"later"}, "/"}).has_value());
+    auto got = wait_for_message();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->args, std::vector<std::string>{"later"});
+    if (row.all_still_read) {
+      for (int fd : idle) EXPECT_FALSE(dropped(fd));
+    }
+    for (int fd : idle) close(fd);
+  }
 }
 
 TEST_F(SingleInstanceTest, TheRuntimeDirectoryIsUsedWhenItIsAbsolute) {
