@@ -10,6 +10,7 @@
 #include "app/ipc_request.h"
 #include "app/run.h"
 #include "config/app_config.h"
+#include "shell/exit_signals.h"
 #include "shell/web_context.h"
 #include "shell/window_icon.h"
 #include "util/guarded.h"
@@ -34,6 +35,7 @@ GtkApp::~GtkApp() {
 
 Result<void> GtkApp::build(const AppContext& context) {
   take_single_instance_guard();
+  end_on_exit_signals(*this);
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail("failed to initialize GTK: cannot open the display");
   }

@@ -50,6 +50,34 @@ export async function until(what, probe, timeoutMs = 30000) {
   }
 }
 
+// The promise's value, or an error when it takes longer than `timeoutMs` (after `onTimeout`).
+export function within(promise, timeoutMs, what, onTimeout = () => {}) {
+  let timer;
+  const timeout = new Promise((resolve, reject) => {
+    timer = setTimeout(() => {
+      onTimeout();
+      reject(new Error(`timed out waiting for ${what}`));
+    }, timeoutMs);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+// Whether the server at the loopback port answers its health probe.
+export async function healthy(port) {
+  try {
+    const response = await fetch(`http://127.0.0.1:${port}/healthz`, { signal: AbortSignal.timeout(2000) });
+    return response.status === 200;
+  } catch {
+    return false;
+  }
+}
+
+// The argument vectors of the stand-in's calls logged in `file`, in order.
+export async function loggedCalls(file) {
+  const text = await readFile(file, "utf8").catch(() => "");
+  return text.split("\n").filter(Boolean).map((line) => JSON.parse(line).argv);
+}
+
 // Whether something accepts connections at host:port.
 export function accepts(host, port) {
   return new Promise((resolve) => {
@@ -185,21 +213,41 @@ export class Desktop {
     };
   }
 
-  // Starts the binary directly (not through WebDriver); resolves with its exit status.
-  runDirect(binary, timeoutMs = 20000) {
-    return new Promise((resolve, reject) => {
-      const child = spawn(binary, [], { env: this.env(), stdio: ["ignore", "ignore", "pipe"] });
-      let stderr = "";
-      child.stderr.on("data", (chunk) => (stderr += chunk));
-      const timer = setTimeout(() => {
-        child.kill("SIGKILL");
-        reject(new Error(`${binary} did not end within ${timeoutMs} ms`));
-      }, timeoutMs);
-      child.on("exit", (code, signal) => {
-        clearTimeout(timer);
-        resolve({ code, signal, stderr });
-      });
+  // Starts the binary directly (not through WebDriver), with `env` added to the desktop's.
+  // `exited` resolves with its exit status and what it wrote on standard error.
+  startDirect(binary, env = {}) {
+    const child = track(spawn(binary, [], { env: this.env(env), stdio: ["ignore", "ignore", "pipe"] }));
+    let stderr = "";
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    const exited = new Promise((resolve) => {
+      child.on("exit", (code, signal) => resolve({ code, signal, stderr }));
     });
+    return { child, exited };
+  }
+
+  // Starts the binary directly; resolves with its exit status once it has ended.
+  runDirect(binary, timeoutMs = 20000) {
+    const { child, exited } = this.startDirect(binary);
+    return within(exited, timeoutMs, `${binary} to end`, () => child.kill("SIGKILL"));
+  }
+
+  // Installs the desktop instance with the stand-in on free ports (no launcher involved);
+  // resolves with the server's port. Its server is not started.
+  async installServer() {
+    const port = await freePort();
+    const debugPort = await freePort();
+    const installed = spawnSync(mvctlBinary, ["install", "--dir", this.instanceDir, "--port", String(port),
+      "--plugin-debug-port", String(debugPort), "--output", "json"],
+    { env: this.env({ MVCTL_STANDIN_STEP_MS: "0" }), timeout: 20000, encoding: "utf8" });
+    if (installed.status !== 0) throw new Error(`mvctl install: ${installed.stdout} ${installed.stderr}`);
+    return port;
+  }
+
+  // Starts the stand-in's server of the installed desktop instance and waits until it answers.
+  async startInstalledServer(port) {
+    spawnSync(mvctlBinary, ["start", "--dir", this.instanceDir, "--output", "json"],
+      { env: this.env(), timeout: 20000 });
+    await until("the installed server", () => healthy(port));
   }
 
   // Stops the stand-in's server of the desktop instance, should a test have left it running.

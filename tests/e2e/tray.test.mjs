@@ -8,7 +8,10 @@ import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { Desktop, e2eLauncherBinary, holdFixedPorts, releaseFixedPorts, Session, until } from "./harness.mjs";
+import {
+  Desktop, e2eLauncherBinary, healthy, holdFixedPorts, loggedCalls as harnessLoggedCalls, releaseFixedPorts,
+  Session, until,
+} from "./harness.mjs";
 import { TrayHost } from "./tray_host.mjs";
 
 let desktop;
@@ -63,25 +66,13 @@ const mainVisible = async (session) => (await session.invoke("e2e_main_window"))
 const waitVisible = (session, visible) =>
   until(`main window visible=${visible}`, async () => (await mainVisible(session)) === visible);
 
-async function healthy(port) {
-  try {
-    const response = await fetch(`http://127.0.0.1:${port}/healthz`, { signal: AbortSignal.timeout(2000) });
-    return response.status === 200;
-  } catch {
-    return false;
-  }
-}
-
 // The port of the installed server, from its deployment record.
 async function installedPort() {
   const record = await readFile(path.join(desktop.instanceDir, "deployment.yaml"), "utf8");
   return Number(/^port: (\d+)$/m.exec(record)[1]);
 }
 
-async function loggedCalls() {
-  const text = await readFile(callLog, "utf8").catch(() => "");
-  return text.split("\n").filter(Boolean).map((line) => JSON.parse(line).argv);
-}
+const loggedCalls = () => harnessLoggedCalls(callLog);
 
 test("the tray's menu follows the page's language; its items and a left click act", async () => {
   const session = await launch();
