@@ -5,17 +5,21 @@
 
 namespace morvane {
 
-void end_on_exit_signals(App& app) {
+ExitSignals::ExitSignals(App& app) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    g_unix_signal_add(
+    sources_.push_back(g_unix_signal_add(
         signal,
         +[](gpointer data) -> gboolean {
           static_cast<App*>(data)->request_exit(0);
-          // Kept: removing the source would give the signal its default action again.
+          // Kept: without a source the signal would have its default action again.
           return G_SOURCE_CONTINUE;
         },
-        &app);
+        &app));
   }
+}
+
+ExitSignals::~ExitSignals() {
+  for (guint source : sources_) g_source_remove(source);
 }
 
 }  // namespace morvane

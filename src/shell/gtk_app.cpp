@@ -10,7 +10,6 @@
 #include "app/ipc_request.h"
 #include "app/run.h"
 #include "config/app_config.h"
-#include "shell/exit_signals.h"
 #include "shell/web_context.h"
 #include "shell/window_icon.h"
 #include "util/guarded.h"
@@ -27,6 +26,7 @@ std::string no_window(const std::string& label) {
 GtkApp::GtkApp(ShellParts parts) : parts_(std::move(parts)) {}
 
 GtkApp::~GtkApp() {
+  exit_signals_.reset();
   bridge_.reset();
   trays_.reset();
   if (web_context_ != nullptr) g_object_unref(web_context_);
@@ -35,7 +35,7 @@ GtkApp::~GtkApp() {
 
 Result<void> GtkApp::build(const AppContext& context) {
   take_single_instance_guard();
-  end_on_exit_signals(*this);
+  exit_signals_ = std::make_unique<ExitSignals>(*this);
   if (!gtk_init_check(nullptr, nullptr)) {
     return fail("failed to initialize GTK: cannot open the display");
   }

@@ -16,6 +16,7 @@
 #include "platform/opener.h"
 #include "platform/sidecar.h"
 #include "platform/single_instance.h"
+#include "shell/exit_signals.h"
 #include "shell/ipc_bridge.h"
 #include "shell/main_thread.h"
 #include "shell/tray_service.h"
@@ -103,6 +104,7 @@ class GtkApp : public App, public Shell {
   ShellParts parts_;
   RunEventHandler on_run_event_;
   std::unique_ptr<SingleInstanceGuard> guard_;
+  std::unique_ptr<ExitSignals> exit_signals_;
   GdkPixbuf* icon_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   std::unique_ptr<IpcBridge> bridge_;
