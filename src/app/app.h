@@ -47,6 +47,13 @@ struct TrayIconDesc {
 // What a navigation handler answers for one navigation of a window it guards.
 enum class NavigationVerdict { Allow, Deny };
 
+// One navigation of a window's page, as its navigation handler sees it.
+struct NavigationRequest {
+  std::string url;
+  // The user started it (a click, a key press), not a script, a frame or a timer.
+  bool user_gesture = false;
+};
+
 // A window created in code (the dashboard); the main window comes from the built-in
 // configuration.
 struct WebWindowDesc {
@@ -60,8 +67,9 @@ struct WebWindowDesc {
   bool center = true;
   // Runs at document start in the top frame, before the page's own scripts.
   std::string init_script;
-  // Judges every navigation of the window's webview; called on the GTK thread.
-  std::function<NavigationVerdict(const std::string& url)> on_navigation;
+  // Judges every navigation of the window's webview, new-window requests included,
+  // before anything loads; called on the GTK thread.
+  std::function<NavigationVerdict(const NavigationRequest&)> on_navigation;
 };
 
 class App {

@@ -78,7 +78,9 @@ WebWindowDesc dashboard_window_spec(App& app, const std::string& endpoint_text,
   desc.center = true;
   desc.init_script = dashboard_init_script(DesktopInfo{std::string(kAppVersion)});
   NavigationGuard guard(app, endpoint_text, endpoint_url);
-  desc.on_navigation = [guard](const std::string& target) { return guard.on_navigation(target); };
+  desc.on_navigation = [guard](const NavigationRequest& request) {
+    return guard.on_navigation(request);
+  };
   return desc;
 }
 

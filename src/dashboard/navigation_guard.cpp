@@ -41,7 +41,7 @@ NavigationGuard::NavigationGuard(App& app, std::string endpoint_text, const Url&
       endpoint_text_(std::move(endpoint_text)),
       endpoint_origin_(url_origin(endpoint_url)) {}
 
-bool NavigationGuard::operator()(const Url& target) const {
+bool NavigationGuard::operator()(const Url& target, bool user_gesture) const {
   switch (judge_navigation(target, endpoint_origin_)) {
     case GuardDecision::Allow:
       return true;
@@ -51,7 +51,7 @@ bool NavigationGuard::operator()(const Url& target) const {
       return false;
     }
     case GuardDecision::OpenExternally:
-      (void)app_->opener().open_url(target.serialize());
+      if (user_gesture) (void)app_->opener().open_url(target.serialize());
       return false;
     case GuardDecision::Deny:
       return false;
@@ -59,10 +59,10 @@ bool NavigationGuard::operator()(const Url& target) const {
   return false;
 }
 
-NavigationVerdict NavigationGuard::on_navigation(const std::string& target) const {
-  auto url = parse_url(target);
+NavigationVerdict NavigationGuard::on_navigation(const NavigationRequest& request) const {
+  auto url = parse_url(request.url);
   if (!url) return NavigationVerdict::Deny;
-  return (*this)(*url) ? NavigationVerdict::Allow : NavigationVerdict::Deny;
+  return (*this)(*url, request.user_gesture) ? NavigationVerdict::Allow : NavigationVerdict::Deny;
 }
 
 }  // namespace morvane

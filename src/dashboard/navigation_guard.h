@@ -1,7 +1,8 @@
 #pragma once
 // The judge of every navigation in the dashboard window: the server's own origin and the
 // in-page schemes load; the page's own account sign-in is replaced by the launcher's;
-// web and mail links open in the system browser or mail program; the rest is refused.
+// web and mail links that the user followed open in the system browser or mail program;
+// the rest is refused.
 
 #include <functional>
 #include <string>
@@ -26,13 +27,14 @@ class NavigationGuard {
   // endpoint_url is endpoint_text parsed; the origin is computed once, here.
   NavigationGuard(App& app, std::string endpoint_text, const Url& endpoint_url);
 
-  // True lets the navigation go on. Opens the target or spawns the sign-in resume as the
-  // decision says; waits for nothing.
-  bool operator()(const Url& target) const;
+  // True lets the navigation go on. Spawns the sign-in resume as the decision says, and
+  // hands the target to the system opener when the user started the navigation: a page,
+  // its frames and its timers open nothing outside by themselves. Waits for nothing.
+  bool operator()(const Url& target, bool user_gesture) const;
 
   // The webview's navigation handler: the target as text, parsed first; a text that
   // does not parse is refused.
-  NavigationVerdict on_navigation(const std::string& target) const;
+  NavigationVerdict on_navigation(const NavigationRequest& request) const;
 
  private:
   App* app_;

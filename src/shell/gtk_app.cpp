@@ -86,8 +86,8 @@ void GtkApp::open_main_window() {
       bridge_->content_manager(), "is-controlled-by-automation", automation_requested(), nullptr));
   main_view_ = view;
   // The control panel keeps to its page's origin and opens no new windows.
-  WindowPolicy policy{[origin = std::string(parts_.page.origin)](const std::string& uri) {
-                        return is_page_uri(uri, origin);
+  WindowPolicy policy{[origin = std::string(parts_.page.origin)](const NavigationRequest& request) {
+                        return is_page_uri(request.url, origin);
                       },
                       false};
   WebWindow* window = add_window(std::string(config.label), view, std::string(config.title),
@@ -295,8 +295,8 @@ Result<void> GtkApp::create_window(const WebWindowDesc& desc) {
     g_object_unref(manager);
     // Every navigation before the window's handler (none: every navigation goes on), and
     // new-window requests in the window itself.
-    WindowPolicy policy{[judge = desc.on_navigation](const std::string& uri) {
-                          return !judge || judge(uri) == NavigationVerdict::Allow;
+    WindowPolicy policy{[judge = desc.on_navigation](const NavigationRequest& request) {
+                          return !judge || judge(request) == NavigationVerdict::Allow;
                         },
                         true};
     WebWindow* window = add_window(desc.label, view, desc.title, desc.width, desc.height,

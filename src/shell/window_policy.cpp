@@ -5,15 +5,24 @@
 namespace morvane {
 namespace {
 
-// Opens a new-window request in the window itself; the judge then rules on it like on
-// any other navigation.
-void open_in_place(WebKitWebView* view, const std::string& uri) {
-  if (uri.empty() || uri == "about:blank") return;
-  webkit_web_view_load_uri(view, uri.c_str());
+NavigationRequest request_of(WebKitNavigationAction* action) {
+  return {webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
+          static_cast<bool>(webkit_navigation_action_is_user_gesture(action))};
 }
 
-std::string request_uri(WebKitNavigationAction* action) {
-  return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+// A fault in the judge refuses the navigation.
+bool allowed(const WindowPolicy& policy, const NavigationRequest& request) {
+  return run_guarded_or("the navigation guard", false,
+                        [&] { return policy.may_navigate(request); });
+}
+
+// A new-window request: judged like any other navigation before anything loads, so that
+// the guard's refusals hold and a "javascript:" address never runs in the window's page.
+void open_in_place(WebKitWebView* view, const WindowPolicy& policy,
+                   WebKitNavigationAction* action) {
+  NavigationRequest request = request_of(action);
+  if (!policy.new_windows_in_place || request.url.empty() || request.url == "about:blank") return;
+  if (allowed(policy, request)) webkit_web_view_load_uri(view, request.url.c_str());
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -22,15 +31,13 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   const auto& policy = *static_cast<const WindowPolicy*>(data);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  std::string uri = request_uri(action);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // A link with target "_blank".
     webkit_policy_decision_ignore(decision);
-    if (policy.new_windows_in_place) open_in_place(view, uri);
+    open_in_place(view, policy, action);
     return TRUE;
   }
-  // A fault in the judge refuses the navigation.
-  if (run_guarded_or("the navigation guard", false, [&] { return policy.may_navigate(uri); })) {
+  if (allowed(policy, request_of(action))) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -40,8 +47,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
 
 // window.open reaches here without a policy decision.
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-  const auto& policy = *static_cast<const WindowPolicy*>(data);
-  if (policy.new_windows_in_place) open_in_place(view, request_uri(action));
+  open_in_place(view, *static_cast<const WindowPolicy*>(data), action);
   return nullptr;
 }
 

@@ -1,20 +1,24 @@
 #pragma once
-// What a window's webview may load: every navigation is put before the window's judge
-// before it goes on, and a request for a new window either loads in the window itself or
-// opens nothing (the launcher makes no browser windows of its own).
+// What a window's webview may load: every navigation, a request for a new window
+// included, is put before the window's judge before anything loads, and a new window
+// that the judge allows loads in the window itself or nowhere (the launcher makes no
+// browser windows of its own).
 
 #include <webkit2/webkit2.h>
 
 #include <functional>
 #include <string>
 
+#include "app/app.h"
+
 namespace morvane {
 
 struct WindowPolicy {
-  // Judges a navigation of the page before it goes on; true lets it go on.
-  std::function<bool(const std::string& uri)> may_navigate;
-  // New-window requests (target "_blank", window.open) load in the window itself;
-  // otherwise nothing opens.
+  // Judges a navigation of the page, or the address of a new-window request (target
+  // "_blank", window.open), before it loads; true lets it go on.
+  std::function<bool(const NavigationRequest&)> may_navigate;
+  // New-window requests that the judge allows load in the window itself; otherwise
+  // nothing opens.
   bool new_windows_in_place = false;
 };
 

@@ -4,58 +4,31 @@
 // webview, and a dashboard page that has no way to the launcher's commands.
 
 import assert from 'node:assert/strict';
-import {spawnSync} from 'node:child_process';
 import {stat} from 'node:fs/promises';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {Desktop, freePort, mvctlBinary, Session, sleep, until} from './harness.mjs';
+import {startServer, windowSteps} from './dashboard_window.mjs';
+import {Desktop, Session, sleep, until} from './harness.mjs';
 
 let desktop;
 let session;
 let server;
 let mainHandle;
 let dashboardHandle;
-
-// An installed and running server, as mvctl leaves it.
-async function startServer() {
-  const port = await freePort();
-  const dir = desktop.instanceDir;
-  const mvctl = (...args) => {
-    const run = spawnSync(
-        mvctlBinary, [...args, '--dir', dir, '--output', 'json'],
-        {env: desktop.env({MVCTL_STANDIN_STEP_MS: '0'}), encoding: 'utf8'});
-    assert.equal(run.status, 0, `mvctl ${args[0]}: ${run.stdout}${run.stderr}`);
-  };
-  mvctl('install', '--port', String(port));
-  mvctl('start');
-  return {base: `http://127.0.0.1:${port}`, dir, stop: () => mvctl('stop')};
-}
-
-const handles = () => session.request('GET', '/window/handles');
-const switchTo = (handle) => session.request('POST', '/window', {handle});
-const go = (url) => session.request('POST', '/url', {url});
-
-async function click(selector) {
-  const element =
-      await session.request('POST', '/element', {using: 'css selector', value: selector});
-  await session.request('POST', `/element/${Object.values(element)[0]}/click`, {});
-}
+let steps;
 
 // Opens the dashboard from the control panel and switches to its window.
 async function openDashboard() {
-  await switchTo(mainHandle);
-  assert.deepEqual(await session.invoke('open_dashboard'), {ok: null});
-  const all = await until('the dashboard window', async () => {
-    const list = await handles();
-    return list.length === 2 ? list : null;
-  });
-  dashboardHandle = all.find((handle) => handle !== mainHandle);
-  await switchTo(dashboardHandle);
-  await session.waitFor(
-      'location.pathname === \'/auth/launcher\' && document.readyState === \'complete\'', 30000);
-  return session.execute('return location.search;');
+  const opened = await steps.openDashboard(mainHandle);
+  dashboardHandle = opened.handle;
+  return opened.search;
 }
+
+const handles = () => steps.handles();
+const switchTo = (handle) => steps.switchTo(handle);
+const go = (url) => steps.go(url);
+const click = (selector) => steps.click(selector);
 
 // The "desktop-login" events the control panel has heard so far.
 async function loginEvents() {
@@ -75,8 +48,9 @@ const handoffPage = () =>
 
 before(async () => {
   desktop = await Desktop.start();
-  server = await startServer();
+  server = await startServer(desktop);
   session = await Session.start(desktop);
+  steps = windowSteps(session);
   mainHandle = await session.request('GET', '/window');
   const listening = await session.executeAsync(`
     window.__logins = [];

@@ -162,11 +162,12 @@ TEST_F(WebWindowsTest, NavigationsAndNewWindowRequestsStayInTheWindowUnderItsHan
   desc.min_width = 900;
   desc.min_height = 600;
   desc.init_script = "window.__TEST_INIT = 'ran';";
-  desc.on_navigation = [this](const std::string& url) {
+  desc.on_navigation = [this](const NavigationRequest& request) {
     std::lock_guard lock(mutex_);
-    judged_.push_back(url);
-    return url.find("/denied") == std::string::npos ? NavigationVerdict::Allow
-                                                    : NavigationVerdict::Deny;
+    judged_.push_back(request.url.substr(server_.url("/").size() - 1) +
+                      (request.user_gesture ? " (user)" : ""));
+    return request.url.find("/denied") == std::string::npos ? NavigationVerdict::Allow
+                                                            : NavigationVerdict::Deny;
   };
   ASSERT_TRUE(app_->create_window(desc).has_value());
   EXPECT_TRUE(app_->window_exists("dashboard"));
@@ -182,13 +183,10 @@ TEST_F(WebWindowsTest, NavigationsAndNewWindowRequestsStayInTheWindowUnderItsHan
   ASSERT_TRUE(pump_until([&] { return requested("/end"); }));
 
   EXPECT_FALSE(requested("/denied"));
-  std::vector<std::string> paths;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& url : judged_) paths.push_back(url.substr(server_.url("/").size() - 1));
-  }
-  EXPECT_EQ(paths,
-            (std::vector<std::string>{"/", seen, "/blank-target", "/opened", "/denied", "/end"}));
+  // A new-window request is judged before it loads in place, with the user's click.
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(judged_, (std::vector<std::string>{"/", seen, "/blank-target (user)", "/blank-target",
+                                               "/opened (user)", "/opened", "/denied", "/end"}));
   // Everything happened in the one window.
   EXPECT_EQ(app_->window_labels(), (std::vector<std::string>{"dashboard", "main"}));
 }

@@ -43,8 +43,8 @@ TEST_F(DashboardWindow, OpensAtTheLauncherUrlWithItsFixedShape) {
             R"({"version":"0.1.0-beta.2"})");
   // The guard watches the window, for the endpoint it was given.
   ASSERT_TRUE(desc.on_navigation);
-  EXPECT_EQ(desc.on_navigation(server.endpoint() + "/settings"), NavigationVerdict::Allow);
-  EXPECT_EQ(desc.on_navigation("https://example.com/"), NavigationVerdict::Deny);
+  EXPECT_EQ(desc.on_navigation({server.endpoint() + "/settings", false}), NavigationVerdict::Allow);
+  EXPECT_EQ(desc.on_navigation({"https://example.com/", true}), NavigationVerdict::Deny);
   EXPECT_EQ(app.recording_opener().calls().back().target, "https://example.com/");
 }
 
@@ -82,7 +82,8 @@ TEST_F(DashboardWindow, ThePageOwnSignInIsReplacedByTheLaunchers) {
   const std::string page_sign_in =
       "https://accounts.example/authorize?redirect_uri=" + server.endpoint() +
       "/auth/tarsel/callback";
-  EXPECT_EQ(guard.on_navigation(page_sign_in), NavigationVerdict::Deny);
+  // Also when the server starts it with a redirect, which no user gesture carries.
+  EXPECT_EQ(guard.on_navigation({page_sign_in, false}), NavigationVerdict::Deny);
   app.wait_for_tasks();  // the resume task, with the real 1.5-second poll
 
   auto window = app.window(kDashboardLabel);

@@ -87,25 +87,40 @@ TEST(NavigationGuard, EndpointWithAPathStillComparesByOrigin) {
             GuardDecision::OpenExternally);
 }
 
+NavigationRequest by_user(const std::string& url) { return {url, true}; }
+
 TEST(NavigationGuard, OpensOutsideLinksWholeAndKeepsTheWindowWhereItIs) {
   FakeApp app;
   NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
-  EXPECT_EQ(guard.on_navigation("https://example.com/a?b=c#frag"), NavigationVerdict::Deny);
-  EXPECT_EQ(guard.on_navigation("mailto:someone@example.com"), NavigationVerdict::Deny);
-  EXPECT_EQ(guard.on_navigation("file:///etc/passwd"), NavigationVerdict::Deny);
-  EXPECT_EQ(guard.on_navigation("http://127.0.0.1:5300/page"), NavigationVerdict::Allow);
-  EXPECT_EQ(guard.on_navigation("not a url"), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation(by_user("https://example.com/a?b=c#frag")),
+            NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation(by_user("mailto:someone@example.com")), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation(by_user("file:///etc/passwd")), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation(by_user("http://127.0.0.1:5300/page")), NavigationVerdict::Allow);
+  EXPECT_EQ(guard.on_navigation(by_user("not a url")), NavigationVerdict::Deny);
   auto calls = app.recording_opener().calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].target, "https://example.com/a?b=c#frag");
   EXPECT_EQ(calls[1].target, "mailto:someone@example.com");
 }
 
+// Frames, timers and scripts of the page: the answers stay, but nothing leaves for the
+// browser or the mail program.
+TEST(NavigationGuard, OpensNothingForANavigationTheUserDidNotStart) {
+  FakeApp app;
+  NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
+  EXPECT_EQ(guard.on_navigation({"https://example.com/embed", false}), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation({"mailto:someone@example.com", false}), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation({"http://127.0.0.1:5300/page", false}), NavigationVerdict::Allow);
+  EXPECT_EQ(guard.on_navigation({"data:text/html,x", false}), NavigationVerdict::Allow);
+  EXPECT_TRUE(app.recording_opener().calls().empty());
+}
+
 TEST(NavigationGuard, AFailingOpenerStillCancels) {
   FakeApp app;
   app.recording_opener().fail_with("no browser");
   NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
-  EXPECT_EQ(guard.on_navigation("https://example.com/"), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation(by_user("https://example.com/")), NavigationVerdict::Deny);
 }
 
 }  // namespace

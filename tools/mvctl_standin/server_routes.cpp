@@ -4,6 +4,7 @@
 
 #include "account_routes.h"
 #include "dashboard_pages.h"
+#include "plugin_pages.h"
 
 namespace standin {
 
@@ -15,6 +16,7 @@ Routes server_routes(const ServerContext& context) {
   auto store = std::make_shared<AccountStore>();
   add_account_routes(routes, context, store);
   add_asset_routes(routes);
+  add_plugin_routes(routes);
   routes["GET /"] = [context, store](const HttpRequest& r) {
     return html(200, dashboard_html(context.port, signed_in(r, *store)));
   };

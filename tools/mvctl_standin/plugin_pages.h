@@ -1,0 +1,14 @@
+#pragma once
+// Dashboard pages that carry content the user did not write, as plugin pages, bot output
+// and third-party embeds do: a plugin's output in a sandboxed frame, embeds of other
+// sites and a script that leaves for another site on its own, and a page that offers
+// files to save, or starts saving them by itself.
+
+#include "http_server.h"
+
+namespace standin {
+
+// GET /plugins/sandboxed, /plugins/embeds, /downloads and /downloads/export.csv.
+void add_plugin_routes(Routes& routes);
+
+}  // namespace standin
