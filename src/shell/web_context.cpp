@@ -5,6 +5,7 @@
 #include "config/app_config.h"
 #include "platform/dirs.h"
 #include "platform/env.h"
+#include "shell/download_policy.h"
 #include "shell/page_scheme.h"
 
 namespace morvane {
@@ -53,6 +54,7 @@ WebKitWebContext* create_web_context(WebContextHooks hooks) {
       G_OBJECT(context), "morvane-hooks", kept,
       +[](gpointer data) { delete static_cast<WebContextHooks*>(data); });
   register_page_scheme(context, [kept](WebKitWebView* view) { return kept->may_load_page(view); });
+  guard_downloads(context);
   if (automation_requested()) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), kept);

@@ -1,7 +1,8 @@
 #pragma once
 // The launcher's WebKit context: a website-data manager of its own (so the control
 // panel's local storage survives restarts, under the launcher's data directory), the
-// app's page scheme, and WebDriver automation when WebKitWebDriver started the launcher.
+// app's page scheme, the downloads of every window, and WebDriver automation when
+// WebKitWebDriver started the launcher.
 
 #include <webkit2/webkit2.h>
 

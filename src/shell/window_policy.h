@@ -25,4 +25,9 @@ struct WindowPolicy {
 // Applies the policy to the webview for as long as the webview lives.
 void apply_window_policy(WebKitWebView* view, WindowPolicy policy);
 
+// Whether the user started (with a click or a key) a navigation to `uri` that the policy
+// of this webview let go on; each such navigation answers true once. A download is
+// started by a navigation, so this tells whether the user asked for it.
+bool take_user_navigation(WebKitWebView* view, const std::string& uri);
+
 }  // namespace morvane

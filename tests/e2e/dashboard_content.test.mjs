@@ -1,22 +1,57 @@
 // The dashboard window keeps what the server's pages carry in its place. Content the user
 // did not write (a plugin's output in a sandboxed frame, embeds of other sites, a script
-// that leaves on its own) reaches neither the top page nor the user's browser; what the
-// user does with a click still works.
+// that leaves on its own, files saved without asking) reaches neither the top page, nor
+// the user's browser, nor the disk; what the user does with a click still works.
 
 import assert from 'node:assert/strict';
+import {mkdir, readdir, readFile} from 'node:fs/promises';
+import path from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {startServer, windowSteps} from './dashboard_window.mjs';
-import {Desktop, Session, sleep, until} from './harness.mjs';
+import {Desktop, e2eLauncherBinary, Session, sleep, until} from './harness.mjs';
 
 let desktop;
 let session;
 let server;
 let steps;
+let mainHandle;
+let dashboardHandle;
+
+// A test-only command of the launcher, asked through the control panel's bridge.
+async function launcher(cmd, args) {
+  await steps.switchTo(mainHandle);
+  const reply = await session.invoke(cmd, args);
+  await steps.switchTo(dashboardHandle);
+  assert.ok('ok' in reply, JSON.stringify(reply));
+  return reply.ok;
+}
+
+const dialogs = () => launcher('e2e_dialogs');
+const answer = (kind, button, file) =>
+    launcher('e2e_answer_dialog', {kind, button, path: file ?? ''});
+
+// The dialogs on screen, once `probe` accepts them; a time-out names the last ones seen.
+async function dialogsWhen(what, probe) {
+  let open = [];
+  try {
+    return await until(what, async () => probe(open = await dialogs()) ? open : null);
+  } catch (error) {
+    error.message += `: ${JSON.stringify(open)}`;
+    throw error;
+  }
+}
 
 async function load(pathname) {
   await steps.go(server.base + pathname);
   await session.waitFor('document.readyState === \'complete\'');
+}
+
+// Every file under the desktop's directories with one of these names.
+async function filesNamed(names) {
+  const entries = await readdir(desktop.root, {recursive: true, withFileTypes: true});
+  return entries.filter((entry) => entry.isFile() && names.includes(entry.name))
+      .map((entry) => path.join(entry.parentPath, entry.name));
 }
 
 // The addresses the browser double got after its first `before` ones, once `count` have
@@ -32,9 +67,10 @@ async function visitsSince(before, count) {
 before(async () => {
   desktop = await Desktop.start();
   server = await startServer(desktop);
-  session = await Session.start(desktop);
+  session = await Session.start(desktop, {binary: e2eLauncherBinary});
   steps = windowSteps(session);
-  await steps.openDashboard(await session.request('GET', '/window'));
+  mainHandle = await session.request('GET', '/window');
+  dashboardHandle = (await steps.openDashboard(mainHandle)).handle;
 });
 
 after(async () => {
@@ -83,3 +119,84 @@ test('embedded frames and a script that leaves for another site open nothing', a
   assert.deepEqual(
       await visitsSince(visits, 1), ['https://community.morvane.example/forum?topic=desktop']);
 });
+
+test('downloads that the page starts by itself are cancelled and write nothing', async () => {
+  await load('/downloads?unasked');
+  await sleep(1500);
+  assert.deepEqual(await dialogs(), []);
+  assert.deepEqual(await filesNamed(['evil.desktop', 'export.csv']), []);
+  assert.equal(await session.execute('return location.pathname;'), '/downloads');
+});
+
+test(
+    'a download the user starts is saved where they choose, and replaces a file only when ' +
+        'they confirm',
+    async () => {
+      const saved = path.join(desktop.root, 'saved');
+      await mkdir(saved);
+      const report = path.join(saved, 'report.txt');
+      await load('/downloads');
+
+      await steps.click('#save-report');
+      const [chooser] = await dialogsWhen('the save dialog', (open) => open.length === 1);
+      // It opens in the home folder, as the desktop names no download folder.
+      assert.deepEqual(chooser, {
+        title: 'Save File',
+        name: 'report.txt',
+        folder: desktop.home,
+        kind: 'file-chooser',
+        overwrite_confirmation: true,
+      });
+      assert.equal(await answer('file-chooser', 'accept', report), true);
+      await until(
+          'the report',
+          async () => (await readFile(report, 'utf8').catch(() => '')) === 'report 1\n');
+      await dialogsWhen('the dialog to close', (open) => open.length === 0);
+
+      // Saved again under the same name: the chooser asks before it replaces the file.
+      await steps.click('#save-report');
+      await dialogsWhen('the save dialog', (open) => open.length === 1);
+      await answer('file-chooser', 'accept', report);
+      const asked = await dialogsWhen('the overwrite question', (open) => open.length === 2);
+      assert.match(
+          asked.find((dialog) => dialog.kind === 'message').text, /report\.txt.* already exists/);
+      await answer('message', 'cancel');
+      await dialogsWhen('the question to close', (open) => open.length === 1);
+      await answer('file-chooser', 'cancel');
+      await dialogsWhen('the save dialog to close', (open) => open.length === 0);
+      await sleep(500);
+      assert.equal(await readFile(report, 'utf8'), 'report 1\n');
+
+      await steps.click('#save-report');
+      await dialogsWhen('the save dialog', (open) => open.length === 1);
+      await answer('file-chooser', 'accept', report);
+      await dialogsWhen('the overwrite question', (open) => open.length === 2);
+      await answer('message', 'accept');
+      await until(
+          'the replaced report', async () => (await readFile(report, 'utf8')) === 'report 3\n');
+    });
+
+test(
+    'an attachment the user asks for is saved where they choose; cancelled, it writes nothing',
+    async () => {
+      const exported = path.join(desktop.root, 'saved', 'export.csv');
+      await load('/downloads');
+
+      await steps.click('#export');
+      const [chooser] = await dialogsWhen('the save dialog', (open) => open.length === 1);
+      assert.equal(chooser.name, 'export.csv');
+      await answer('file-chooser', 'cancel');
+      await dialogsWhen('the save dialog to close', (open) => open.length === 0);
+      await sleep(500);
+      assert.deepEqual(await filesNamed(['export.csv']), []);
+
+      // Behind the server's redirect, it is still the user's.
+      await steps.click('#export-latest');
+      await dialogsWhen('the save dialog', (open) => open.length === 1);
+      await answer('file-chooser', 'accept', exported);
+      await until(
+          'the export',
+          async () =>
+              (await readFile(exported, 'utf8').catch(() => '')) === 'name,value\nexample,1\n');
+      assert.equal(await session.execute('return location.pathname;'), '/downloads');
+    });

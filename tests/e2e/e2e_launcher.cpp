@@ -1,7 +1,8 @@
 // The launcher as built, plus a few commands that only end-to-end tests have: they let a
 // test emit an event from the launcher, close the main window as its close button does,
 // read the window's state, trigger an operation as the tray does, run a script in another
-// window's page and end the launcher. The product binary has none of them.
+// window's page, see the open dialogs and answer one as the user does, and end the
+// launcher. The product binary has none of them.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -10,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/run.h"
 #include "commands/dispatcher.h"
@@ -92,6 +94,69 @@ IpcValue evaluate_in_window(const std::string& title, const std::string& script)
   return future.get();
 }
 
+// The dialogs on screen: a file chooser (the save dialog of a download)
+// with its title, folder and file name, or a message (the chooser's overwrite question)
+// with its text.
+std::vector<GtkDialog*> open_dialogs() {
+  std::vector<GtkDialog*> dialogs;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it != nullptr; it = it->next) {
+    if (GTK_IS_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+      dialogs.push_back(GTK_DIALOG(it->data));
+    }
+  }
+  g_list_free(windows);
+  return dialogs;
+}
+
+IpcValue describe(GtkDialog* dialog) {
+  auto text = [](char* owned) {
+    std::string out = owned != nullptr ? owned : "";
+    g_free(owned);
+    return out;
+  };
+  const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
+  if (GTK_IS_FILE_CHOOSER(dialog)) {
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    return IpcValue{{"kind", "file-chooser"},
+                    {"title", title != nullptr ? title : ""},
+                    {"folder", text(gtk_file_chooser_get_current_folder(chooser))},
+                    {"name", text(gtk_file_chooser_get_current_name(chooser))},
+                    {"overwrite_confirmation",
+                     static_cast<bool>(gtk_file_chooser_get_do_overwrite_confirmation(chooser))}};
+  }
+  char* message = nullptr;
+  if (GTK_IS_MESSAGE_DIALOG(dialog)) g_object_get(dialog, "text", &message, nullptr);
+  return IpcValue{{"kind", "message"}, {"text", text(message)}};
+}
+
+// Answers a dialog of that kind as the user does: in a chooser, the whole path typed into
+// its name field, then a click on the accept or cancel button. The click is only posted:
+// the chooser may ask its overwrite question in a loop of its own, which a later command
+// answers.
+bool answer_dialog(const std::string& kind, const std::string& path, bool accept) {
+  return on_gtk_thread<bool>([&] {
+    for (GtkDialog* dialog : open_dialogs()) {
+      if (describe(dialog)["kind"] != kind) continue;
+      if (!path.empty() && GTK_IS_FILE_CHOOSER(dialog)) {
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), path.c_str());
+      }
+      GtkWidget* button = gtk_dialog_get_widget_for_response(
+          dialog, accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+      if (button == nullptr) return false;
+      g_idle_add(
+          +[](gpointer widget) -> gboolean {
+            gtk_button_clicked(GTK_BUTTON(widget));
+            g_object_unref(widget);
+            return G_SOURCE_REMOVE;
+          },
+          g_object_ref(button));
+      return true;
+    }
+    return false;
+  });
+}
+
 std::string text_arg(const IpcPayload& payload, const char* key) {
   auto it = payload.value.find(key);
   return it != payload.value.end() && it->is_string() ? it->get<std::string>() : "";
@@ -132,6 +197,20 @@ bool e2e_commands(App& app, const std::string& name, const IpcPayload& payload, 
   }
   if (name == "e2e_eval") {
     reply(evaluate_in_window(text_arg(payload, "title"), text_arg(payload, "script")));
+    return true;
+  }
+  if (name == "e2e_dialogs") {
+    reply(on_gtk_thread<IpcValue>([] {
+      IpcValue list = IpcValue::array();
+      for (GtkDialog* dialog : open_dialogs()) list.push_back(describe(dialog));
+      return list;
+    }));
+    return true;
+  }
+  if (name == "e2e_answer_dialog") {
+    bool answered = answer_dialog(text_arg(payload, "kind"), text_arg(payload, "path"),
+                                  text_arg(payload, "button") == "accept");
+    reply(IpcValue(answered));
     return true;
   }
   if (name == "e2e_exit") {

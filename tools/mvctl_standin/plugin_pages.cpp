@@ -40,7 +40,8 @@ std::string embeds_html() {
 }
 
 // A report saved from memory (a blob) on a click, an export the server sends as an
-// attachment, and, with "?unasked", both started by the page itself while it loads.
+// attachment, directly or behind a redirect, and, with "?unasked", a blob and the export
+// started by the page itself while it loads.
 constexpr const char* kDownloads = R"(<!doctype html>
 <html lang="en">
 <head><meta charset="utf-8"><title>Downloads</title></head>
@@ -48,6 +49,7 @@ constexpr const char* kDownloads = R"(<!doctype html>
 <h1>Downloads</h1>
 <button id="save-report" type="button">Save the report</button>
 <a id="export" href="/downloads/export.csv">Export as CSV</a>
+<a id="export-latest" href="/downloads/latest">Latest export</a>
 <script>
 var saved = 0;
 function save(name, text) {
@@ -77,6 +79,10 @@ void add_plugin_routes(Routes& routes) {
   routes["GET /plugins/sandboxed"] = [](const HttpRequest&) { return html(200, kSandboxed); };
   routes["GET /plugins/embeds"] = [](const HttpRequest&) { return html(200, embeds_html()); };
   routes["GET /downloads"] = [](const HttpRequest&) { return html(200, kDownloads); };
+  routes["GET /downloads/latest"] = [](const HttpRequest&) {
+    return HttpResponse{
+        302, "text/plain; charset=utf-8", {{"Location", "/downloads/export.csv"}}, ""};
+  };
   routes["GET /downloads/export.csv"] = [](const HttpRequest&) {
     return HttpResponse{200,
                         "text/csv; charset=utf-8",

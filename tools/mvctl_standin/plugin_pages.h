@@ -8,7 +8,8 @@
 
 namespace standin {
 
-// GET /plugins/sandboxed, /plugins/embeds, /downloads and /downloads/export.csv.
+// GET /plugins/sandboxed, /plugins/embeds, /downloads, /downloads/latest (a redirect to
+// the export) and /downloads/export.csv.
 void add_plugin_routes(Routes& routes);
 
 }  // namespace standin
