@@ -12,6 +12,7 @@
 #include "app/run_events.h"
 #include "app/setup.h"
 #include "platform/gio_opener.h"
+#include "platform/private_dirs.h"
 #include "platform/process_sidecar.h"
 
 namespace morvane {
@@ -53,6 +54,8 @@ void fail_startup(const std::string& text) {
 }
 
 void run(const ShellFactory& make_shell, CommandHandler commands) {
+  // Also folders that an earlier run left open to other users.
+  make_app_dirs_private();
   std::unique_ptr<ShellBuilder> builder = make_shell();
   builder->single_instance(on_second_instance);
   builder->sidecar(std::make_unique<ProcessSidecarService>());

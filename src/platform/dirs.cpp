@@ -8,12 +8,29 @@
 namespace morvane {
 namespace {
 
+constexpr const char* kAppDirName = "app.morvane.desktop";
+constexpr const char* kWebviewDirName = "webview";
+
 std::optional<std::filesystem::path> absolute_env(const char* name) {
   auto value = env_var(name);
   if (!value || value->empty()) return std::nullopt;
   std::filesystem::path path(*value);
   if (!path.is_absolute()) return std::nullopt;
   return path;
+}
+
+// The variable when it holds an absolute path, else that folder below the home folder.
+std::optional<std::filesystem::path> xdg_home(const char* name, const char* below_home) {
+  if (auto dir = absolute_env(name)) return dir;
+  auto home = profile_dir();
+  if (!home) return std::nullopt;
+  return *home / below_home;
+}
+
+std::optional<std::filesystem::path> joined(std::optional<std::filesystem::path> dir,
+                                            const char* name) {
+  if (!dir) return std::nullopt;
+  return *dir / name;
 }
 
 }  // namespace
@@ -27,10 +44,7 @@ std::optional<std::filesystem::path> profile_dir() {
 }
 
 std::optional<std::filesystem::path> local_data_dir() {
-  if (auto dir = absolute_env("XDG_DATA_HOME")) return dir;
-  auto home = profile_dir();
-  if (!home) return std::nullopt;
-  return *home / ".local" / "share";
+  return xdg_home("XDG_DATA_HOME", ".local/share");
 }
 
 std::filesystem::path temp_dir() {
@@ -39,10 +53,23 @@ std::filesystem::path temp_dir() {
 }
 
 std::optional<std::filesystem::path> app_config_dir() {
-  if (auto dir = absolute_env("XDG_CONFIG_HOME")) return *dir / "app.morvane.desktop";
-  auto home = profile_dir();
-  if (!home) return std::nullopt;
-  return *home / ".config" / "app.morvane.desktop";
+  return joined(xdg_home("XDG_CONFIG_HOME", ".config"), kAppDirName);
+}
+
+std::optional<std::filesystem::path> app_data_dir() {
+  return joined(local_data_dir(), kAppDirName);
+}
+
+std::optional<std::filesystem::path> app_cache_dir() {
+  return joined(xdg_home("XDG_CACHE_HOME", ".cache"), kAppDirName);
+}
+
+std::optional<std::filesystem::path> webview_data_dir() {
+  return joined(app_data_dir(), kWebviewDirName);
+}
+
+std::optional<std::filesystem::path> webview_cache_dir() {
+  return joined(app_cache_dir(), kWebviewDirName);
 }
 
 }  // namespace morvane

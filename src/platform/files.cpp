@@ -10,23 +10,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/private_dirs.h"
 #include "platform/unique_fd.h"
 
 namespace morvane {
 namespace {
 
 std::string system_error_text(int error) { return std::strerror(error); }
-
-Result<void> create_private_dirs(const std::filesystem::path& dir) {
-  if (dir.empty()) return {};
-  std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return {};
-  if (auto parent = dir.parent_path(); parent != dir) {
-    if (auto made = create_private_dirs(parent); !made) return made;
-  }
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(system_error_text(errno));
-  return {};
-}
 
 // The temporary sibling, opened and locked: writers of one target, in this process or another,
 // take turns with it. A writer that waited on a file that meanwhile was renamed over the target

@@ -28,14 +28,11 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 WebKitWebsiteDataManager* create_data_manager() {
-  auto data = local_data_dir();
-  if (!data) return webkit_website_data_manager_new(nullptr);
-  std::string identifier(kIdentifier);
-  std::string data_dir = (*data / identifier / "webview").string();
-  std::string cache_dir =
-      (std::filesystem::path(g_get_user_cache_dir()) / identifier / "webview").string();
-  return webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                         "base-cache-directory", cache_dir.c_str(), nullptr);
+  auto data_dir = webview_data_dir();
+  auto cache_dir = webview_cache_dir();
+  if (!data_dir || !cache_dir) return webkit_website_data_manager_new(nullptr);
+  return webkit_website_data_manager_new("base-data-directory", data_dir->c_str(),
+                                         "base-cache-directory", cache_dir->c_str(), nullptr);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The dashboard window keeps what the server's pages carry in its place. Content the user
 // did not write (a plugin's output in a sandboxed frame, embeds of other sites, a script
 // that leaves on its own, files saved without asking) reaches neither the top page, nor
-// the user's browser, nor the disk; what the user does with a click still works.
+// the user's browser, nor the disk; what the user does with a click still works. The
+// launcher's own folders, which hold the dashboard's cookies and cache, are private.
 
 import assert from 'node:assert/strict';
-import {mkdir, readdir, readFile} from 'node:fs/promises';
+import {chmod, mkdir, readdir, readFile, stat} from 'node:fs/promises';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
@@ -17,6 +18,14 @@ let server;
 let steps;
 let mainHandle;
 let dashboardHandle;
+
+const launcherDirs = () =>
+    [path.join(desktop.data, 'app.morvane.desktop'),
+     path.join(desktop.data, 'app.morvane.desktop', 'webview'),
+     path.join(desktop.cache, 'app.morvane.desktop'),
+     path.join(desktop.cache, 'app.morvane.desktop', 'webview'),
+     path.join(desktop.config, 'app.morvane.desktop'),
+];
 
 // A test-only command of the launcher, asked through the control panel's bridge.
 async function launcher(cmd, args) {
@@ -66,6 +75,12 @@ async function visitsSince(before, count) {
 
 before(async () => {
   desktop = await Desktop.start();
+  // Folders that an earlier launcher left with wider modes.
+  for (const dir of [launcherDirs()[1], launcherDirs()[4]]) {
+    await mkdir(dir, {recursive: true});
+    await chmod(dir, 0o755);
+    await chmod(path.dirname(dir), 0o755);
+  }
   server = await startServer(desktop);
   session = await Session.start(desktop, {binary: e2eLauncherBinary});
   steps = windowSteps(session);
@@ -77,6 +92,17 @@ after(async () => {
   await session?.stop();
   server?.stop();
   await desktop?.stop();
+});
+
+test('the launcher\'s own folders are private, also those an earlier run left open', async () => {
+  const modes = {};
+  const expected = {};
+  for (const dir of launcherDirs()) {
+    const name = path.relative(desktop.root, dir);
+    modes[name] = ((await stat(dir)).mode & 0o777).toString(8);
+    expected[name] = '700';
+  }
+  assert.deepEqual(modes, expected);
 });
 
 test(
