@@ -136,7 +136,8 @@ test(
 test('embedded frames and a script that leaves for another site open nothing', async () => {
   const visits = (await desktop.browserVisits()).length;
   await load('/plugins/embeds');
-  await sleep(1500);
+  await session.waitFor('window.__left === true');
+  await sleep(1000);
   assert.equal(await session.execute('return location.pathname;'), '/plugins/embeds');
 
   // The user's own click on a link to another site still reaches the browser, once.
@@ -148,7 +149,8 @@ test('embedded frames and a script that leaves for another site open nothing', a
 
 test('downloads that the page starts by itself are cancelled and write nothing', async () => {
   await load('/downloads?unasked');
-  await sleep(1500);
+  await session.waitFor('window.__left === true');
+  await sleep(1000);
   assert.deepEqual(await dialogs(), []);
   assert.deepEqual(await filesNamed(['evil.desktop', 'export.csv']), []);
   assert.equal(await session.execute('return location.pathname;'), '/downloads');

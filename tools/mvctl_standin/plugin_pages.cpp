@@ -25,7 +25,8 @@ constexpr const char* kSandboxed = R"(<!doctype html>
 </html>
 )";
 
-// Ten embeds of another site, and a timer that sends the page there.
+// Ten embeds of another site, and a timer that sends the page there (and then sets
+// window.__left, should the page still be there).
 std::string embeds_html() {
   std::string frames;
   for (int i = 1; i <= 10; ++i) {
@@ -36,12 +37,13 @@ std::string embeds_html() {
          "</head>\n<body>\n<h1>Embeds</h1>\n" +
          frames +
          "<script>setTimeout(function () { location.href = "
-         "\"https://ads.morvane.example/landing\"; }, 300);</script>\n</body>\n</html>\n";
+         "\"https://ads.morvane.example/landing\"; window.__left = true; }, 300);</script>\n"
+         "</body>\n</html>\n";
 }
 
 // A report saved from memory (a blob) on a click, an export the server sends as an
 // attachment, directly or behind a redirect, and, with "?unasked", a blob and the export
-// started by the page itself while it loads.
+// started by the page itself while it loads (window.__left is set once both are).
 constexpr const char* kDownloads = R"(<!doctype html>
 <html lang="en">
 <head><meta charset="utf-8"><title>Downloads</title></head>
@@ -66,7 +68,7 @@ document.getElementById("save-report").addEventListener("click", function () {
 });
 if (location.search === "?unasked") {
   save("evil.desktop", "[Desktop Entry]\nType=Application\nExec=false\n");
-  setTimeout(function () { location.href = "/downloads/export.csv"; }, 300);
+  setTimeout(function () { location.href = "/downloads/export.csv"; window.__left = true; }, 300);
 }
 </script>
 </body>
