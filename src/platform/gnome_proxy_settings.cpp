@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <thread>
@@ -37,6 +38,20 @@ Settings child_settings(GSettingsSchemaSource* source, const char* suffix) {
   return settings;
 }
 
+// A host (name, IPv4 or IPv6 literal, bracketed or not) with the port, unless it has its
+// own port already.
+std::string with_port(std::string_view host, int port) {
+  const std::string suffix = ":" + std::to_string(port);
+  if (host.starts_with('[')) {
+    const bool own_port = host.find("]:") != std::string_view::npos;
+    return own_port ? std::string(host) : std::string(host) + suffix;
+  }
+  const auto colons = std::count(host.begin(), host.end(), ':');
+  if (colons == 0) return std::string(host) + suffix;
+  if (colons == 1) return std::string(host);
+  return "[" + std::string(host) + "]" + suffix;  // an IPv6 literal
+}
+
 ProxyValues read_values() {
   ProxyValues values;
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
@@ -59,9 +74,8 @@ ProxyValues read_values() {
     std::string host = take_string(g_settings_get_string(settings.get(), "host"));
     const int port = g_settings_get_int(settings.get(), "port");
     if (!fits_list(host) || port <= 0 || port > 65535) continue;
-    if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
     if (!server.empty()) server += ";";
-    server += std::string(protocol) + "=" + host + ":" + std::to_string(port);
+    server += std::string(protocol) + "=" + gnome_proxy_address(host, port);
   }
   values.server = server;
 
@@ -79,6 +93,16 @@ ProxyValues read_values() {
 }
 
 }  // namespace
+
+std::string gnome_proxy_address(std::string_view host, int port) {
+  // An address with a scheme is passed on unchanged, so the port goes inside it.
+  const auto scheme_end = host.find("://");
+  if (scheme_end == std::string_view::npos) return with_port(host, port);
+  const std::string_view rest = host.substr(scheme_end + 3);
+  const auto path = std::min(rest.find('/'), rest.size());
+  return std::string(host.substr(0, scheme_end + 3)) + with_port(rest.substr(0, path), port) +
+         std::string(rest.substr(path));
+}
 
 ProxyValues read_gnome_proxy_values(std::chrono::milliseconds limit) {
   // The read may block on a settings backend; it runs before every mvctl run, so it gets

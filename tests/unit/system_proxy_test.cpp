@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 #include "mvctl/mvctl_env.h"
+#include "mvctl/streaming_runner.h"
+#include "platform/gnome_proxy_settings.h"
+#include "standin_fixture.h"
 #include "temp_dir.h"
 #include "test_files.h"
 
@@ -154,6 +158,58 @@ TEST(GnomeProxy, ManualSettingsBecomeTheRecord) {
         return read;
       },
       proxy("http://proxy.corp:3128", "http://[::1]:3129", std::nullopt, {"localhost", "*.corp"}));
+}
+
+TEST(GnomeProxy, EachHostBecomesOneServerAddress) {
+  const struct {
+    const char* host;
+    int port;
+    const char* address;
+  } cases[] = {
+      {"proxy.corp", 3128, "proxy.corp:3128"},
+      {"10.0.0.1", 3128, "10.0.0.1:3128"},
+      {"::1", 3129, "[::1]:3129"},
+      {"fe80::1:2", 3129, "[fe80::1:2]:3129"},
+      {"[::1]", 3129, "[::1]:3129"},
+      {"[::1]:8080", 3129, "[::1]:8080"},
+      {"proxy.corp:8080", 3128, "proxy.corp:8080"},
+      {"http://proxy.corp", 3128, "http://proxy.corp:3128"},
+      {"http://proxy.corp:8080", 3128, "http://proxy.corp:8080"},
+      {"socks5://s.corp/", 1080, "socks5://s.corp:1080/"},
+      {"http://[::1]", 3128, "http://[::1]:3128"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gnome_proxy_address(c.host, c.port), c.address) << c.host;
+}
+
+// The desktop's proxy as the runner hands it to mvctl: a host given with a scheme keeps
+// it, a host with its own port keeps that port.
+TEST(GnomeProxy, ReachesTheEnvironmentOfEveryMvctlRun) {
+  testing::StandinSandbox sandbox;
+  const auto config = sandbox.root.path() / "gnome";
+  testing::write_test_file(config / "glib-2.0/settings/keyfile",
+                           "[system/proxy]\nmode='manual'\nignore-hosts=['*.corp']\n"
+                           "[system/proxy/http]\nhost='http://proxy.corp'\nport=3128\n"
+                           "[system/proxy/https]\nhost='proxy.corp:8080'\nport=3128\n");
+  sandbox.script(
+      nlohmann::json::array({{{"match", {"version"}}, {"steps", nlohmann::json::array()}}}));
+  const nlohmann::json expected = {{"HTTP_PROXY", "http://proxy.corp:3128"},
+                                   {"http_proxy", "http://proxy.corp:3128"},
+                                   {"HTTPS_PROXY", "http://proxy.corp:8080"},
+                                   {"https_proxy", "http://proxy.corp:8080"},
+                                   {"NO_PROXY", "localhost,127.0.0.1,::1,*.corp"},
+                                   {"no_proxy", "localhost,127.0.0.1,::1,*.corp"}};
+  const auto passed_environment = [&] {
+    setenv("GSETTINGS_BACKEND", "keyfile", 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    (void)run_mvctl_streaming(sandbox.app, "", {"version"});
+    const auto calls = sandbox.calls();
+    const nlohmann::json seen = calls.empty() ? nlohmann::json() : calls[0]["env"];
+    std::fprintf(stderr, "passed: %s\n", seen.dump().c_str());
+    return seen;
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(passed_environment() == expected ? 0 : 1), ::testing::ExitedWithCode(0),
+              "");
 }
 
 TEST(GnomeProxy, NoManualModeGivesTheEmptyRecord) {
