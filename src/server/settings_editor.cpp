@@ -29,6 +29,34 @@ bool valid_env_name(std::string_view name) {
                      [](char c) { return c == '_' || ascii_letter(c) || ascii_digit(c); });
 }
 
+// What the system passes to a child process: one "NAME=value" text with its terminating
+// NUL of at most 128 KiB (larger ones fail the process start with "Argument list too
+// long"), and all of them together within the room beside the inherited environment and
+// the arguments. A stored variable beyond these would fail every later mvctl run.
+constexpr std::size_t kMaxEnvEntryBytes = 128 * 1024 - 1;
+constexpr std::size_t kMaxEnvTotalBytes = 1024 * 1024;
+
+Result<void> check_env_sizes(const std::vector<EnvVar>& env) {
+  std::size_t total = 0;
+  for (const EnvVar& entry : env) {
+    const std::size_t size = entry.name.size() + 1 + entry.value.size();
+    if (size > kMaxEnvEntryBytes) {
+      return fail(fmt::format(
+          "environment variable {} is too long to pass to mvctl: {} bytes with its name, at "
+          "most {}",
+          entry.name, size, kMaxEnvEntryBytes));
+    }
+    total += size + 1;
+    if (total > kMaxEnvTotalBytes) {
+      return fail(fmt::format(
+          "environment variable {} does not fit: the variables up to it come to {} bytes, at "
+          "most {} can be passed to mvctl",
+          entry.name, total, kMaxEnvTotalBytes));
+    }
+  }
+  return {};
+}
+
 bool reserved_env_name(std::string_view name) {
   return std::any_of(std::begin(kReservedEnvNames), std::end(kReservedEnvNames),
                      [&](const char* reserved) { return ascii_iequal(name, reserved); });
@@ -111,6 +139,7 @@ Result<std::vector<EnvVar>> validated_env(const std::vector<EnvVar>& env) {
     }
     out.push_back({name, entry.value});
   }
+  if (auto sizes = check_env_sizes(out); !sizes) return fail(sizes.error());
   return out;
 }
 

@@ -42,7 +42,9 @@ Result<std::pair<std::string, std::string>> config_value_text(const ConfigChange
 // The environment list to store: names trimmed of white characters, entries with an empty
 // name dropped, order and repeats kept, values as sent. Fails with
 // "invalid environment variable name: {}" or
-// "{} is managed by Morvane Desktop and cannot be overridden".
+// "{} is managed by Morvane Desktop and cannot be overridden", or when a variable or all of
+// them together would be too long to pass to a child process, with a text naming the
+// variable.
 Result<std::vector<EnvVar>> validated_env(const std::vector<EnvVar>& env);
 
 // The save: checks (keys, environment, values, installed, busy) that change nothing when

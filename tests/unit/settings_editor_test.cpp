@@ -9,6 +9,7 @@
 #include "commands/dispatcher.h"
 #include "commands/settings_snapshot.h"
 #include "instance_record.h"
+#include "mvctl/streaming_runner.h"
 #include "platform/files.h"
 #include "recording_http_server.h"
 #include "standin_fixture.h"
@@ -121,6 +122,28 @@ json request(json changes, json env = json::array(), json pass = nullptr, bool r
           {"restart", restart}};
 }
 
+// Variables of the largest size one process start takes ("V0=" + value + NUL: 128 KiB);
+// eight of them come to the most that the launcher passes together.
+json nine_large_variables() {
+  json env = json::array();
+  for (int i = 0; i < 9; ++i) {
+    env.push_back({{"name", "V" + std::to_string(i)}, {"value", std::string(128 * 1024 - 4, 'v')}});
+  }
+  return env;
+}
+
+TEST_F(SaveSettings, VariablesAtTheLimitsStillReachMvctl) {
+  install(false);
+  json eight = nine_large_variables();
+  eight.erase(8);
+  ASSERT_TRUE(save(request(json::array(), eight)));
+  sandbox.script(json::array(), {"V0", "V7"});
+  ASSERT_TRUE(run_mvctl_streaming(sandbox.app, "", {"version"}));
+  const auto calls = sandbox.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["env"]["V7"], eight[7]["value"]);
+}
+
 TEST_F(SaveSettings, RefusalsChangeNothing) {
   install(true);
   const struct {
@@ -149,6 +172,13 @@ TEST_F(SaveSettings, RefusalsChangeNothing) {
        "only text, true/false and numbers can be set here"},
       {"array value as a pair", request(json::parse(R"([["kest.enabled", [true]]])")),
        "only text, true/false and numbers can be set here"},
+      {"value too long for a process",
+       request(json::array(), {{{"name", "BIG"}, {"value", std::string(200 * 1024, 'v')}}}),
+       "environment variable BIG is too long to pass to mvctl: 204804 bytes with its name, at "
+       "most 131071"},
+      {"variables too long together", request(json::array(), nine_large_variables()),
+       "environment variable V8 does not fit: the variables up to it come to 1179648 bytes, at "
+       "most 1048576 can be passed to mvctl"},
       {"wrong argument type", request(json::array(), json::array(), "yes"),
        "invalid args `passSystemProxy` for command `save_settings`: invalid type: string "
        "\"yes\", expected a boolean"},
