@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "commands/json_mismatch.h"
+#include "util/text.h"
 
 namespace morvane {
 namespace {
@@ -42,7 +43,8 @@ Result<RecordFields> read_record(const json& value, const RecordShape& shape,
                                  const std::set<std::string>& repeated) {
   RecordFields fields;
   if (value.is_object()) {
-    if (!repeated.empty()) return fail(fmt::format("duplicate field `{}`", *repeated.begin()));
+    if (!repeated.empty())
+      return fail(fmt::format("duplicate field `{}`", excerpt(*repeated.begin())));
     for (const auto& field : shape.fields) {
       const auto it = value.find(field.name);
       if (it == value.end()) return fail(fmt::format("missing field `{}`", field.name));

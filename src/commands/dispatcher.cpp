@@ -7,6 +7,7 @@
 
 #include "commands/command_args.h"
 #include "commands/command_table.h"
+#include "util/text.h"
 
 namespace morvane {
 namespace {
@@ -45,7 +46,7 @@ bool dispatch_command(App& app, const std::string& name, const IpcPayload& paylo
 }
 
 std::string command_not_found_text(std::string_view name) {
-  return fmt::format("Command {} not found", name);
+  return fmt::format("Command {} not found", excerpt(name));
 }
 
 }  // namespace morvane

@@ -3,13 +3,15 @@
 #include <fmt/format.h>
 
 #include "util/number_text.h"
+#include "util/text.h"
 
 namespace morvane {
 namespace {
 
 // A string as a debugging view shows it: quoted, with quotes, backslashes and control
-// characters escaped; other characters as they are.
-std::string quoted(const std::string& text) {
+// characters escaped; other characters as they are. A long one is quoted in part.
+std::string quoted(const std::string& whole) {
+  const std::string text = excerpt(whole);
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {

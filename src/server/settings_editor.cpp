@@ -65,7 +65,7 @@ bool reserved_env_name(std::string_view name) {
 Result<void> check_keys(const std::vector<ConfigChange>& changes) {
   for (const ConfigChange& change : changes) {
     if (std::find(kConfigKeys.begin(), kConfigKeys.end(), change.key) == kConfigKeys.end()) {
-      return fail(fmt::format("{} cannot be changed here", change.key));
+      return fail(fmt::format("{} cannot be changed here", excerpt(change.key)));
     }
   }
   return {};
@@ -133,7 +133,7 @@ Result<std::vector<EnvVar>> validated_env(const std::vector<EnvVar>& env) {
     const std::string name(trim_white(entry.name));
     if (name.empty()) continue;
     if (!valid_env_name(name))
-      return fail(fmt::format("invalid environment variable name: {}", name));
+      return fail(fmt::format("invalid environment variable name: {}", excerpt(name)));
     if (reserved_env_name(name)) {
       return fail(fmt::format("{} is managed by Morvane Desktop and cannot be overridden", name));
     }

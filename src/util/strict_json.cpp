@@ -3,6 +3,8 @@
 #include <exception>
 #include <vector>
 
+#include "util/text.h"
+
 namespace morvane {
 namespace {
 
@@ -145,7 +147,7 @@ Result<std::map<std::string, const json*>> record_members(
     const std::set<std::string>& repeated) {
   std::map<std::string, const json*> members;
   if (value.is_object()) {
-    if (!repeated.empty()) return fail("duplicate field `" + *repeated.begin() + "`");
+    if (!repeated.empty()) return fail("duplicate field `" + excerpt(*repeated.begin()) + "`");
     for (std::string_view field : fields) {
       const std::string name(field);
       if (auto it = value.find(name); it != value.end()) members.emplace(name, &*it);

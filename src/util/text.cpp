@@ -184,4 +184,15 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string excerpt(std::string_view text, std::size_t max_characters) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool starts_character = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (starts_character && characters++ == max_characters) {
+      return std::string(text.substr(0, i)) + "…";
+    }
+  }
+  return std::string(text);
+}
+
 }  // namespace morvane

@@ -27,6 +27,12 @@ std::string_view trim_white_start(std::string_view text);
 // The parts between the separators, empty ones included ("" is one empty part).
 std::vector<std::string_view> split(std::string_view text, char separator);
 
+// The text as an error message quotes it: its first `max_characters` characters (UTF-8
+// code points), then "…" when there were more. Whatever a caller sent, the message stays
+// short.
+constexpr std::size_t kMaxQuotedCharacters = 200;
+std::string excerpt(std::string_view text, std::size_t max_characters = kMaxQuotedCharacters);
+
 // The text with A-Z in lower case; every other byte as it is, whatever the locale.
 std::string ascii_lower(std::string_view text);
 // Equal but for the case of A-Z.

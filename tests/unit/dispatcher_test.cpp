@@ -181,6 +181,14 @@ TEST(Dispatcher, AnswersArgumentErrorsAndRunsNothing) {
       {"set_telemetry", args(R"({"enabled": "a\"b\\c\n\u0001é"})"),
        "invalid args `enabled` for command `set_telemetry`: invalid type: string "
        "\"a\\\"b\\\\c\\n\\u{1}é\", expected a boolean"},
+      // a long text is quoted in part: at most 200 characters, then "…"
+      {"set_telemetry",
+       args(json({{"enabled", std::string(199, 'a') + "éb" + std::string(1 << 20, 'c')}}).dump()),
+       "invalid args `enabled` for command `set_telemetry`: invalid type: string \"" +
+           std::string(199, 'a') + "é…\", expected a boolean"},
+      {"set_telemetry", args(json({{"enabled", std::string(200, 'a')}}).dump()),
+       "invalid args `enabled` for command `set_telemetry`: invalid type: string \"" +
+           std::string(200, 'a') + "\", expected a boolean"},
       // read in table order: the first failure answers
       {"migrate", args(R"({"driver": 5})"),
        "invalid args `from` for command `migrate`: command migrate missing required key from"},
@@ -242,7 +250,7 @@ TEST(Dispatcher, AnswersArgumentErrorsAndRunsNothing) {
   for (const auto& c : cases) {
     testing::FakeApp app;
     const Answer answer = call(app, c.command, c.payload);
-    const std::string label = c.command + " " + c.payload.value.dump();
+    const std::string label = c.command + " " + c.payload.value.dump().substr(0, 300);
     ASSERT_TRUE(answer.handled) << label;
     ASSERT_EQ(answer.replies.size(), 1u) << label;
     ASSERT_FALSE(answer.replies[0]) << label;

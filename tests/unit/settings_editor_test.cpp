@@ -154,6 +154,8 @@ TEST_F(SaveSettings, RefusalsChangeNothing) {
       {"bad key before bad name",
        request({{{"key", "proxy.ftp"}, {"value", "x"}}}, {{{"name", "1A"}, {"value", ""}}}),
        "proxy.ftp cannot be changed here"},
+      {"long key quoted in part", request({{{"key", std::string(300, 'k')}, {"value", "x"}}}),
+       std::string(200, 'k') + "… cannot be changed here"},
       {"key in another case", request({{{"key", "Proxy.http"}, {"value", "x"}}}),
        "Proxy.http cannot be changed here"},
       {"key with a blank", request({{{"key", "proxy.http "}, {"value", "x"}}}),
