@@ -32,8 +32,14 @@ std::string request_key(std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
   std::string path = utf8_lossy(percent_decode(request_path));
   if (path.empty()) path = "index.html";
-  if (path.starts_with('/')) path.erase(0, 1);
-  return "/" + path;
+  // The path's components joined with "/": repeated separators and "." name nothing.
+  std::string key;
+  for (std::string_view component : split(path, '/')) {
+    if (component.empty() || component == ".") continue;
+    key += "/";
+    key += component;
+  }
+  return key.empty() ? "/" : key;
 }
 
 AssetResponse serve_asset(const EmbeddedPage& page, std::string_view policy,

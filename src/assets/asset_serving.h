@@ -10,7 +10,8 @@
 namespace morvane {
 
 // A request path turned into a table key: one trailing "/" dropped, percent-decoded (invalid
-// UTF-8 replaced), "index.html" when empty, one leading "/" dropped, then "/" put in front.
+// UTF-8 replaced), "index.html" when empty, then its components joined with "/" behind a
+// leading "/" (empty and "." components left out).
 std::string request_key(std::string_view request_path);
 
 // Looks the key up as is, then with ".html", then with "/index.html", then "/index.html";

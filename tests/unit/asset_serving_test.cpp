@@ -63,6 +63,9 @@ TEST_F(AssetServing, RequestPathsFollowTheFallbackRules) {
       {"/assets/app.css", "/assets/app.css", "text/css"},
       {"/assets/logo.png", "/assets/logo.png", "image/png"},
       {"/assets/%61pp.js", "/assets/app.js", "text/javascript"},
+      {"/assets//app.js", "/assets/app.js", "text/javascript"},
+      {"//assets/./app.js", "/assets/app.js", "text/javascript"},
+      {"/./about", "/about.html", "text/html"},
       {"/caf%C3%A9.txt", "/caf\xC3\xA9.txt", "text/plain"},
       {"/notes", "/notes", "application/octet-stream"},
       {"/Assets/App.js", "/index.html", "text/html"},  // keys differ in case
