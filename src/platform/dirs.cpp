@@ -33,12 +33,21 @@ std::optional<std::filesystem::path> joined(std::optional<std::filesystem::path>
   return *dir / name;
 }
 
+// The folder as the paths below it spell it: "/home/demo/" is "/home/demo", so that the
+// folder's own text is found inside them (the telemetry scrubbing looks for it).
+std::filesystem::path without_trailing_separators(std::string text) {
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> profile_dir() {
-  if (auto home = env_var("HOME"); home && !home->empty()) return std::filesystem::path(*home);
+  if (auto home = env_var("HOME"); home && !home->empty()) {
+    return without_trailing_separators(*home);
+  }
   if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir) {
-    return std::filesystem::path(entry->pw_dir);
+    return without_trailing_separators(entry->pw_dir);
   }
   return std::nullopt;
 }

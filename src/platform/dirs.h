@@ -6,7 +6,8 @@
 
 namespace morvane {
 
-// $HOME, else the password database; nothing when neither gives a path.
+// $HOME, else the password database, without a trailing "/"; nothing when neither gives a
+// path.
 std::optional<std::filesystem::path> profile_dir();
 // $XDG_DATA_HOME when absolute, else ~/.local/share.
 std::optional<std::filesystem::path> local_data_dir();

@@ -19,20 +19,6 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   return out;
 }
 
-// Cuts valid UTF-8 text after its first `limit` code points.
-void cut_to_chars(std::string& text, size_t limit) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte & 0xC0) == 0x80) continue;  // continuation byte
-    if (chars == limit) {
-      text.resize(i);
-      return;
-    }
-    ++chars;
-  }
-}
-
 }  // namespace
 
 std::string scrub_error_text(std::string_view error, const std::optional<std::string>& profile) {
@@ -46,7 +32,7 @@ std::string scrub_error_text(std::string_view error, const std::optional<std::st
       text = replace_all(text, forward, "~");
     }
   }
-  cut_to_chars(text, kMaxTelemetryErrorChars);
+  text.resize(utf8_prefix_size(text, kMaxTelemetryErrorChars));
   return text;
 }
 

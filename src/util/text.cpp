@@ -184,15 +184,19 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string excerpt(std::string_view text, std::size_t max_characters) {
-  std::size_t characters = 0;
+std::size_t utf8_prefix_size(std::string_view text, std::size_t characters) {
+  std::size_t seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool starts_character = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    if (starts_character && characters++ == max_characters) {
-      return std::string(text.substr(0, i)) + "…";
-    }
+    if (starts_character && seen++ == characters) return i;
   }
-  return std::string(text);
+  return text.size();
+}
+
+std::string excerpt(std::string_view text, std::size_t max_characters) {
+  const std::size_t size = utf8_prefix_size(text, max_characters);
+  if (size == text.size()) return std::string(text);
+  return std::string(text.substr(0, size)) + "…";
 }
 
 }  // namespace morvane

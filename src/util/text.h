@@ -27,6 +27,10 @@ std::string_view trim_white_start(std::string_view text);
 // The parts between the separators, empty ones included ("" is one empty part).
 std::vector<std::string_view> split(std::string_view text, char separator);
 
+// The length in bytes of UTF-8 text's first `characters` code points (all of it when it
+// has no more).
+std::size_t utf8_prefix_size(std::string_view text, std::size_t characters);
+
 // The text as an error message quotes it: its first `max_characters` characters (UTF-8
 // code points), then "…" when there were more. Whatever a caller sent, the message stays
 // short.

@@ -166,6 +166,18 @@ TEST_F(TelemetryDelivery, TrackPostsTheWholeDocument) {
   EXPECT_EQ(second["features"]["source"], "startup");
 }
 
+// A home folder given with a trailing "/" is found in the error text all the same.
+TEST_F(TelemetryDelivery, TheProfileFolderIsHiddenAlsoWhenHomeEndsInASeparator) {
+  RecordingHttpServer server;
+  env.set("MORVANE_DESKTOP_TELEMETRY_URL", server.url("/api/v1/telemetry"));
+  const std::string home = (root.path() / "home").string();
+  env.set("HOME", home + "/");
+  track(app, lifecycle_event({"start", "panel", std::chrono::steady_clock::now(),
+                              "cannot read " + home + "/x; home " + home, std::nullopt}));
+  ASSERT_TRUE(server.wait_for_requests(1, 10s));
+  EXPECT_EQ(json::parse(server.requests()[0].body)["error"], "cannot read ~/x; home ~");
+}
+
 size_t thread_count() {
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                                            std::filesystem::directory_iterator()));
