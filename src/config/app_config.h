@@ -24,8 +24,33 @@ struct SemanticVersion {
   std::string_view pre_release;     // empty when none
   std::string_view build_metadata;  // empty when none
 };
-inline constexpr SemanticVersion kAppSemanticVersion{0, 1, 0, "beta.2", ""};
+
+// "major.minor.patch[-pre-release][+build metadata]" read when the program is compiled: a
+// text of another form does not compile.
+constexpr SemanticVersion parse_semantic_version(std::string_view text) {
+  std::uint64_t numbers[3] = {0, 0, 0};
+  std::size_t at = 0;
+  for (int part = 0; part < 3; ++part) {
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      numbers[part] = numbers[part] * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+    }
+    if (at == start) throw "a version part is not a number";
+    if (part < 2 && (at == text.size() || text[at++] != '.')) throw "a version needs three parts";
+  }
+  std::string_view rest = text.substr(at);
+  std::string_view build;
+  if (const auto plus = rest.find('+'); plus != std::string_view::npos) {
+    build = rest.substr(plus + 1);
+    rest = rest.substr(0, plus);
+  }
+  if (!rest.empty() && rest.front() != '-') throw "a pre-release starts with '-'";
+  return {numbers[0], numbers[1], numbers[2], rest.empty() ? rest : rest.substr(1), build};
+}
+
+// The one place the version is written.
 inline constexpr std::string_view kAppVersion = "0.1.0-beta.2";
+inline constexpr SemanticVersion kAppSemanticVersion = parse_semantic_version(kAppVersion);
 
 // The one configured window. Values other than title, sizes and centring are the usual
 // defaults of a desktop webview window, written out so the shell need not guess them.

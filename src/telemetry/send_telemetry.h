@@ -9,7 +9,8 @@
 
 namespace morvane {
 
-inline constexpr const char* kTelemetryUserAgent = "morvane-desktop/0.1.0-beta.2";
+// "morvane-desktop/{version}".
+std::string telemetry_user_agent();
 inline constexpr std::chrono::seconds kTelemetryTimeout{8};
 
 // The POST of the document as compact JSON with the launcher's user agent.

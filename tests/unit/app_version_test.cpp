@@ -1,0 +1,29 @@
+// The version is written once, as text; its semantic-version parts are read from it when
+// the program is compiled.
+
+#include <gtest/gtest.h>
+
+#include "config/app_config.h"
+#include "telemetry/send_telemetry.h"
+
+namespace morvane {
+namespace {
+
+constexpr bool same(const SemanticVersion& a, const SemanticVersion& b) {
+  return a.major == b.major && a.minor == b.minor && a.patch == b.patch &&
+         a.pre_release == b.pre_release && a.build_metadata == b.build_metadata;
+}
+
+static_assert(same(parse_semantic_version("1.22.333"), {1, 22, 333, "", ""}));
+static_assert(same(parse_semantic_version("0.1.0-beta.2"), {0, 1, 0, "beta.2", ""}));
+static_assert(same(parse_semantic_version("2.0.0-rc.1+build.5"), {2, 0, 0, "rc.1", "build.5"}));
+static_assert(same(parse_semantic_version("2.0.0+build.5"), {2, 0, 0, "", "build.5"}));
+
+TEST(AppVersion, EveryFormComesFromTheOneText) {
+  EXPECT_EQ(kAppVersion, "0.1.0-beta.2");
+  EXPECT_TRUE(same(kAppSemanticVersion, {0, 1, 0, "beta.2", ""}));
+  EXPECT_EQ(telemetry_user_agent(), "morvane-desktop/0.1.0-beta.2");
+}
+
+}  // namespace
+}  // namespace morvane
