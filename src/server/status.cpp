@@ -15,16 +15,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+bool within_start_timeout(Clock::time_point pending, const SteadyNow& now) {
+  const Clock::time_point at = now();
+  const auto elapsed = at > pending ? at - pending : Clock::duration::zero();
+  return std::chrono::duration_cast<std::chrono::seconds>(elapsed) < kStartTimeout;
+}
+
 // The idle phase of an installed server whose probe failed. Takes last_error inside
-// pending_start only when the start time-out fires.
-std::string_view unhealthy_phase(AppState& state, const SteadyNow& now) {
+// pending_start only when the start time-out fires. `pending_before` is the pending start
+// as it stood when the probe began: a start pending then that another status has ended
+// while this probe waited (a probe of its own that found the server healthy first) leaves
+// this one's failure no proof that the server stopped.
+std::string_view unhealthy_phase(AppState& state, const SteadyNow& now,
+                                 std::optional<Clock::time_point> pending_before) {
   return state.pending_start.with([&](std::optional<Clock::time_point>& pending) {
-    if (!pending) return std::string_view("stopped");
-    const Clock::time_point at = now();
-    const auto elapsed = at > *pending ? at - *pending : Clock::duration::zero();
-    if (std::chrono::duration_cast<std::chrono::seconds>(elapsed) < kStartTimeout) {
-      return std::string_view("starting");
+    if (!pending) {
+      const bool ended_meanwhile = pending_before && within_start_timeout(*pending_before, now);
+      return std::string_view(ended_meanwhile ? "starting" : "stopped");
     }
+    if (within_start_timeout(*pending, now)) return std::string_view("starting");
     pending.reset();
     state.last_error.set(std::string(kStartTimeoutText));
     return std::string_view("stopped");
@@ -55,6 +64,7 @@ Status compute_status(App& app, const SteadyNow& now) {
   const std::filesystem::path dir = desktop_instance_dir();
   const std::optional<Record> record = read_deployment(dir);
   const std::optional<std::string> operation = state.current_op.get();
+  const std::optional<Clock::time_point> pending_before = state.pending_start.get();
   // No lock is held across the probe, the one slow step.
   const bool healthy = record && probe_health(record->port);
 
@@ -67,7 +77,7 @@ Status compute_status(App& app, const SteadyNow& now) {
     state.pending_start.set(std::nullopt);
     phase = "running";
   } else {
-    phase = unhealthy_phase(state, now);
+    phase = unhealthy_phase(state, now, pending_before);
   }
 
   Status status;
@@ -96,8 +106,6 @@ nlohmann::ordered_json serialize_status(const Status& status) {
   return out;
 }
 
-void emit_status(App& app, Status status) {
-  app.emit("status", serialize_status(status));
-}
+void emit_status(App& app, Status status) { app.emit("status", serialize_status(status)); }
 
 }  // namespace morvane

@@ -34,10 +34,11 @@ using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 // The phase shown while an operation of that name runs ("starting" for unknown names).
 std::string_view phase_of_operation(std::string_view operation);
 
-// Reads the record, then current_op, then probes (also while an operation runs), then
-// decides. Clears the pending start once healthy; after the time-out clears it and writes
-// the time-out text to last_error while still holding pending_start. Never fails; blocks
-// for at most one health probe.
+// Reads the record, then current_op and the pending start, then probes (also while an
+// operation runs), then decides. Clears the pending start once healthy; after the time-out
+// clears it and writes the time-out text to last_error while still holding pending_start.
+// A failed probe is "starting", not "stopped", while a start was pending when it began.
+// Never fails; blocks for at most one health probe.
 Status compute_status(App& app, const SteadyNow& now = std::chrono::steady_clock::now);
 
 // The record with its six keys in declaration order, absent texts as null.

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include "mvctl/envelope.h"
 #include "server/install_marker.h"
 #include "server/mvctl_version_cache.h"
 #include "server/settings_file.h"
+#include "server/status.h"
 #include "standin_lifecycle.h"
 
 namespace morvane {
@@ -121,6 +126,43 @@ TEST_F(LifecycleOps, OpFinishedThenStatusOnceTheSlotIsFree) {
   EXPECT_EQ(events[1].payload["phase"], "not_installed");  // the idle phase, not "starting"
   EXPECT_EQ(events[1].payload["last_error"], "no instance");
   EXPECT_EQ(snooping.busy_at_emit, (std::vector<bool>{false, false}));
+}
+
+// The page polls while the operation ends: its status is computed beside the one the
+// operation sends, and its health probe reaches the server first.
+class PollingApp : public testing::FakeApp {
+ public:
+  void emit(const std::string& event, const nlohmann::ordered_json& payload) override {
+    FakeApp::emit(event, payload);
+    if (event != "op-finished") return;
+    poll = std::async(std::launch::async, [this] { return compute_status(*this).phase; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  std::future<std::string> poll;
+};
+
+// A server that answers one health probe at a time, each after 1.5 seconds: of two probes
+// sent together the second waits past its time-out. The poll's healthy answer then ends
+// the pending start while the operation's own probe fails; the operation's status must
+// not call the server stopped.
+TEST_F(LifecycleOps, AStatusBesideAPollThatSawTheServerHealthyIsNotStopped) {
+  std::mutex one_at_a_time;
+  testing::RecordingHttpServer::Options slow;
+  slow.respond = [&](const testing::RecordedRequest&) {
+    std::lock_guard lock(one_at_a_time);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return testing::HttpAnswer{200, "ok"};
+  };
+  testing::RecordingHttpServer server(slow);
+  testing::write_instance_record(desktop(), static_cast<uint16_t>(server.port()));
+  PollingApp polling;
+  polling.set_sidecar(&sandbox.service);
+  script({ok_call({"start"})});
+  polling.state().current_op.set("start");
+  run_op(polling, "start", "panel");
+
+  EXPECT_EQ(polling.poll.get(), "running");
+  EXPECT_EQ(polling.events_named("status").back().payload["phase"], "starting");
 }
 
 TEST_F(LifecycleOps, UnknownOperationFailsWithoutRunningMvctl) {
