@@ -1,6 +1,7 @@
 // The server's whole life through the real launcher and its page bridge: install, stop,
 // start, restart, upgrade, then quit as the tray does it. mvctl is the acted-out stand-in
-// beside the launcher, whose local server answers the health probe.
+// beside the launcher, whose local server answers the health probe only a second after
+// mvctl's start returned, as a real server takes its time to come up.
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
@@ -9,7 +10,9 @@ import {
   accepts, Desktop, e2eLauncherBinary, holdFixedPorts, releaseFixedPorts, Session, until,
 } from "./harness.mjs";
 
-const standinEnv = { MVCTL_STANDIN_STEP_MS: "5", GSETTINGS_BACKEND: "memory" };
+const standinEnv = {
+  MVCTL_STANDIN_STEP_MS: "5", MVCTL_STANDIN_SLOW_START_MS: "1000", GSETTINGS_BACKEND: "memory",
+};
 
 let desktop;
 let session;
@@ -64,6 +67,12 @@ async function status() {
   return reply.ok;
 }
 
+// After a start the phase is "starting" until the server answers, then "running".
+async function startingThenRunning(step) {
+  assert.equal(step.status.phase, "starting", JSON.stringify(step));
+  await until("the server to answer", async () => (await status()).phase === "running", 20000);
+}
+
 test("install, stop, start, restart, upgrade and quit", async () => {
   await listen("op-finished", "status", "mvctl-log");
   assert.equal((await status()).phase, "not_installed");
@@ -74,8 +83,9 @@ test("install, stop, start, restart, upgrade and quit", async () => {
   await session.waitFor("window.__events['op-finished'].length === 1", 60000);
   let finished = (await events("op-finished"))[0];
   assert.deepEqual(finished, { error: null, ok: true, op: "install" });
+  await session.waitFor("window.__events['status'].length === 1");
+  await startingThenRunning({ status: (await events("status"))[0] });
   const installed = await status();
-  assert.equal(installed.phase, "running");
   assert.equal(installed.version, "4.0.1");
   const port = Number(new URL(installed.endpoint).port);
   assert.ok(await listening(port));
@@ -88,12 +98,10 @@ test("install, stop, start, restart, upgrade and quit", async () => {
   assert.equal(step.status.phase, "stopped");
   assert.equal(await listening(port), false);
 
-  step = await operate("start");
-  assert.equal(step.status.phase, "running");
-  step = await operate("restart");
-  assert.equal(step.status.phase, "running");
+  await startingThenRunning(await operate("start"));
+  await startingThenRunning(await operate("restart"));
   step = await operate("upgrade");
-  assert.equal(step.status.phase, "running");
+  await startingThenRunning(step);
   assert.equal(step.status.version, "4.0.2");
   assert.equal(step.status.app_version, "0.1.0-beta.2");
 

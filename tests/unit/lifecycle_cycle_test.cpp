@@ -7,6 +7,7 @@
 #include "commands/dispatcher.h"
 #include "commands/lifecycle_trigger.h"
 #include "mvctl/sync_runner.h"
+#include "process_watch.h"
 #include "server/deployment.h"
 #include "server/health_probe.h"
 #include "server/status.h"
@@ -123,6 +124,40 @@ TEST_F(LifecycleCycle, InstallStartStopRestartUpgradeQuit) {
   EXPECT_EQ(logged,
             (std::set<std::string>{"install", "stop", "start", "restart", "upgrade", "quit"}));
   EXPECT_EQ(gated.state().last_error.get(), std::nullopt);
+}
+
+// A server that answers its health probe only 1.5 seconds after mvctl's start returned:
+// every operation that starts it, and the settings save that restarts it, leave the phase
+// "starting" until the server answers, then "running".
+TEST_F(LifecycleCycle, ASlowStartIsStartingUntilTheServerAnswers) {
+  sandbox.env.set("MVCTL_STANDIN_SLOW_START_MS", "1500");
+  const auto expect_starting_then_running = [&](const std::string& what) {
+    EXPECT_EQ(last_status()["phase"], "starting") << what;
+    EXPECT_TRUE(testing::eventually([&] { return compute_status(gated).phase == "running"; }))
+        << what;
+    EXPECT_EQ(gated.state().pending_start.get(), std::nullopt) << what;
+  };
+
+  EXPECT_EQ(operate("install"), "installing");
+  EXPECT_EQ(last_finished(), R"({"error":null,"ok":true,"op":"install"})");
+  expect_starting_then_running("install");
+
+  EXPECT_EQ(operate("stop"), "stopping");
+  EXPECT_EQ(last_status()["phase"], "stopped");
+  EXPECT_EQ(operate("start"), "starting");
+  expect_starting_then_running("start");
+  EXPECT_EQ(operate("restart"), "restarting");
+  expect_starting_then_running("restart");
+
+  std::optional<Result<IpcValue>> saved;
+  ASSERT_TRUE(dispatch_command(
+      gated, "save_settings",
+      {json{{"changes", json::array()}, {"env", json::array()}, {"restart", true}}},
+      [&](Result<IpcValue> reply) { saved = std::move(reply); }));
+  gated.run_held();
+  ASSERT_TRUE(saved && *saved) << (saved ? saved->error() : "no reply");
+  EXPECT_EQ((**saved)["restarted"], true);
+  expect_starting_then_running("settings save");
 }
 
 }  // namespace

@@ -4,9 +4,17 @@ namespace standin {
 namespace {
 
 // Options that take a value; every other "--name" is a flag.
-const std::set<std::string> kValued = {
-    "--dir",  "--port",   "--plugin-debug-port", "--output",  "--from", "--to",
-    "--name", "--driver", "--sleep-ms",          "--pid-file"};
+const std::set<std::string> kValued = {"--dir",
+                                       "--port",
+                                       "--plugin-debug-port",
+                                       "--output",
+                                       "--from",
+                                       "--to",
+                                       "--name",
+                                       "--driver",
+                                       "--sleep-ms",
+                                       "--pid-file",
+                                       "--healthz-after-ms"};
 
 }  // namespace
 

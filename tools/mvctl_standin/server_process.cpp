@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -31,6 +33,11 @@ bool is_our_server(int pid, const std::filesystem::path& dir) {
 
 }  // namespace
 
+int slow_start_delay_ms() {
+  const char* value = std::getenv("MVCTL_STANDIN_SLOW_START_MS");
+  return value ? std::max(0, std::atoi(value)) : 0;
+}
+
 std::optional<int> running_server(const std::filesystem::path& dir) {
   auto text = morvane::read_file(pid_file(dir));
   if (!text) return std::nullopt;
@@ -45,6 +52,8 @@ std::optional<std::string> launch_server(const std::filesystem::path& dir, uint1
   const std::string log = (dir / "logs" / "morvane.log").string();
   const std::string dir_text = dir.string();
   const std::string port_text = std::to_string(port);
+  const int slow_start_ms = slow_start_delay_ms();
+  const std::string slow_start_text = std::to_string(slow_start_ms);
 
   pid_t first = fork();
   if (first < 0) return "fork failed";
@@ -59,14 +68,18 @@ std::optional<std::string> launch_server(const std::filesystem::path& dir, uint1
     dup2(log_fd < 0 ? null_fd : log_fd, 2);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     execl("/proc/self/exe", "mvctl", "__serve", "--dir", dir_text.c_str(), "--port",
-          port_text.c_str(), static_cast<char*>(nullptr));
+          port_text.c_str(), "--healthz-after-ms", slow_start_text.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   waitpid(first, nullptr, 0);
 
+  // A slow start returns once the server listens; /healthz answers later.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (morvane::probe_health(port)) return std::nullopt;
+    if (slow_start_ms > 0 ? running_server(dir).has_value() : morvane::probe_health(port)) {
+      return std::nullopt;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return "Morvane did not answer on port " + port_text;
@@ -88,6 +101,9 @@ int run_server_mode(const Invocation& call) {
   ServerContext context;
   context.instance_dir = call.option("--dir").value_or(".");
   context.port = static_cast<uint16_t>(std::atoi(call.option("--port").value_or("0").c_str()));
+  context.healthy_from =
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(std::atoi(call.option("--healthz-after-ms").value_or("0").c_str()));
   const Routes routes = server_routes(context);
   // Scratch instances of tests are deleted with their server still running when a test
   // ends early: the stand-in server then leaves with its instance instead of holding a port.

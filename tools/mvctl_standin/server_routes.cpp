@@ -10,7 +10,10 @@ namespace standin {
 
 Routes server_routes(const ServerContext& context) {
   Routes routes;
-  routes["GET /healthz"] = [](const HttpRequest&) {
+  routes["GET /healthz"] = [healthy_from = context.healthy_from](const HttpRequest&) {
+    if (std::chrono::steady_clock::now() < healthy_from) {
+      return HttpResponse{503, "text/plain; charset=utf-8", {}, "starting\n"};
+    }
     return HttpResponse{200, "text/plain; charset=utf-8", {}, "ok\n"};
   };
   auto store = std::make_shared<AccountStore>();
