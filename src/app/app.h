@@ -99,6 +99,8 @@ class App {
   virtual Result<void> create_tray(const TrayIconDesc& desc) = 0;
   virtual bool tray_exists(const std::string& id) = 0;
   virtual Result<void> set_tray_menu(const std::string& id, const TrayMenu& menu) = 0;
+  // Whether the desktop shows a tray icon of the launcher now (a panel has taken it).
+  virtual bool tray_shown() = 0;
 
   // Asks the event loop to end with this exit code; the run events follow.
   virtual void request_exit(int code) = 0;

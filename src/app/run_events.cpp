@@ -2,12 +2,18 @@
 
 #include "app/exit_step.h"
 #include "app/main_window.h"
+#include "app/tray_handlers.h"
 
 namespace morvane {
 
 void on_window_event(App& app, const std::string& label, WindowEvent& event) {
   if (event.kind != WindowEvent::Kind::CloseRequested || label != kMainWindowLabel) return;
   event.prevent_close = true;
+  // Hidden with no tray icon to bring it back, the window would leave no way to quit.
+  if (!app.tray_shown()) {
+    quit_launcher(app);
+    return;
+  }
   (void)app.hide_window(label);
 }
 

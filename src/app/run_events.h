@@ -1,7 +1,8 @@
 #pragma once
 // The launcher's handlers of window events and run events. The main window lives in the
 // tray: closing it only hides it, and the shell's own exit request (no exit code, sent
-// when the last window has gone) is refused.
+// when the last window has gone) is refused. While the desktop shows no tray icon,
+// closing the main window quits as the tray's quit item does.
 
 #include <string>
 

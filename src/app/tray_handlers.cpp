@@ -16,10 +16,12 @@ void hide_every_window(App& app) {
   for (const std::string& label : app.window_labels()) (void)app.hide_window(label);
 }
 
+}  // namespace
+
 // Without an installed server, or while another operation runs, the launcher ends at once
 // (the exit step then ends a running mvctl and stops the server); otherwise the "quit"
 // operation stops the server and ends the launcher itself.
-void quit(App& app) {
+void quit_launcher(App& app) {
   if (!read_deployment_file(desktop_instance_dir())) {
     app.request_exit(0);
     return;
@@ -30,8 +32,6 @@ void quit(App& app) {
     app.request_exit(0);
   }
 }
-
-}  // namespace
 
 void on_tray_menu_event(App& app, const std::string& item_id) {
   if (item_id == "panel") {
@@ -49,7 +49,7 @@ void on_tray_menu_event(App& app, const std::string& item_id) {
   } else if (item_id == "cloud") {
     (void)open_cloud_link(app, std::string(kSource));
   } else if (item_id == "quit") {
-    quit(app);
+    quit_launcher(app);
   }
 }
 

@@ -324,6 +324,10 @@ Result<void> GtkApp::set_tray_menu(const std::string& id, const TrayMenu& menu) 
   return main_.call<Result<void>>([&] { return trays_->set_menu(id, menu); });
 }
 
+bool GtkApp::tray_shown() {
+  return main_.call<bool>([&] { return trays_ && trays_->shown(); });
+}
+
 void GtkApp::request_exit(int code) {
   main_.post([this, code] { exit_requested(code); });
 }

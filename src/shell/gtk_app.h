@@ -68,6 +68,7 @@ class GtkApp : public App, public Shell {
   Result<void> create_tray(const TrayIconDesc& desc) override;
   bool tray_exists(const std::string& id) override;
   Result<void> set_tray_menu(const std::string& id, const TrayMenu& menu) override;
+  bool tray_shown() override;
   void request_exit(int code) override;
   void spawn(std::function<void()> task) override;
   void spawn_blocking(std::function<void()> task) override { spawn(std::move(task)); }

@@ -8,7 +8,7 @@
 namespace morvane {
 namespace {
 
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherName = kStatusNotifierWatcher;
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kMenuIdKey = "morvane-menu-id";
 constexpr std::array<int, 6> kPixmapSizes{16, 22, 24, 32, 48, 64};
@@ -141,7 +141,9 @@ Result<std::unique_ptr<SniTray>> SniTray::create(GDBusConnection* bus, const std
         me->register_with_watcher();
       },
       +[](GDBusConnection*, const char*, gpointer data) {
-        static_cast<SniTray*>(data)->name_owned_ = false;
+        auto* me = static_cast<SniTray*>(data);
+        me->name_owned_ = false;
+        me->registered_ = false;
       },
       self, nullptr);
   tray->watch_id_ = g_bus_watch_name_on_connection(
@@ -152,13 +154,16 @@ Result<std::unique_ptr<SniTray>> SniTray::create(GDBusConnection* bus, const std
         me->register_with_watcher();
       },
       +[](GDBusConnection*, const char*, gpointer data) {
-        static_cast<SniTray*>(data)->watcher_present_ = false;
+        auto* me = static_cast<SniTray*>(data);
+        me->watcher_present_ = false;
+        me->registered_ = false;
       },
       self, nullptr);
   return tray;
 }
 
 SniTray::~SniTray() {
+  if (cancellable_) g_cancellable_cancel(cancellable_.get());
   if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
   if (owner_id_ != 0) g_bus_unown_name(owner_id_);
   if (object_id_ != 0) g_dbus_connection_unregister_object(bus_.get(), object_id_);
@@ -169,9 +174,25 @@ SniTray::~SniTray() {
 // A watcher that appears later (a panel restarted) learns about the icon again.
 void SniTray::register_with_watcher() {
   if (!name_owned_ || !watcher_present_) return;
-  g_dbus_connection_call(bus_.get(), kWatcherName, "/StatusNotifierWatcher", kWatcherName,
-                         "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  if (!cancellable_) cancellable_.reset(g_cancellable_new());
+  g_dbus_connection_call(
+      bus_.get(), kWatcherName, "/StatusNotifierWatcher", kWatcherName,
+      "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+      +[](GObject* bus, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+        if (reply != nullptr) {
+          g_variant_unref(reply);
+          auto* me = static_cast<SniTray*>(data);
+          // The watcher may have gone while it answered.
+          me->registered_ = me->watcher_present_;
+          return;
+        }
+        // Cancelled: the item is gone, and `data` with it.
+        g_error_free(error);
+      },
+      this);
 }
 
 void SniTray::set_menu(const TrayMenu& menu) {

@@ -15,6 +15,9 @@
 
 namespace morvane {
 
+// The well-known bus name of the desktop's StatusNotifierWatcher.
+inline constexpr const char* kStatusNotifierWatcher = "org.kde.StatusNotifierWatcher";
+
 // True when a StatusNotifierWatcher owns its name on the bus.
 bool status_notifier_watcher_present(GDBusConnection* bus);
 
@@ -28,6 +31,9 @@ class SniTray : public TrayBackend {
   ~SniTray() override;
 
   void set_menu(const TrayMenu& menu) override;
+  // Whether a StatusNotifierWatcher has taken the item (it answered the registration) and
+  // has not gone since.
+  bool registered() const { return registered_; }
 
  private:
   SniTray() = default;
@@ -55,6 +61,9 @@ class SniTray : public TrayBackend {
   guint watch_id_ = 0;
   bool name_owned_ = false;
   bool watcher_present_ = false;
+  bool registered_ = false;
+  // Cancels a registration still waiting for its answer when the item goes.
+  GObjectPtr<GCancellable> cancellable_;
   GObjectPtr<DbusmenuServer> menu_server_;
 };
 

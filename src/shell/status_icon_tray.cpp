@@ -50,6 +50,8 @@ StatusIconTray::~StatusIconTray() {
   }
 }
 
+bool StatusIconTray::embedded() const { return gtk_status_icon_is_embedded(icon_) != FALSE; }
+
 void StatusIconTray::set_menu(const TrayMenu& menu) {
   if (menu_ != nullptr) {
     gtk_widget_destroy(GTK_WIDGET(menu_));

@@ -19,6 +19,8 @@ class StatusIconTray : public TrayBackend {
 
   void set_menu(const TrayMenu& menu) override;
   GtkStatusIcon* status_icon() const { return icon_; }
+  // Whether a system tray shows the icon.
+  bool embedded() const;
   GtkMenu* menu() const { return menu_; }
 
  private:

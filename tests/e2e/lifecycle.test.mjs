@@ -1,6 +1,6 @@
-// The launcher stays in the tray and runs once: closing the main window hides it, a
-// second launch brings it back and ends with status 0, and the page's local storage
-// survives a restart.
+// The launcher stays in the tray and runs once: closing the main window hides it (with a
+// panel showing its tray icon), a second launch brings it back and ends with status 0, and
+// the page's local storage survives a restart.
 
 import assert from "node:assert/strict";
 import { readdir, readFile, rm } from "node:fs/promises";
@@ -8,6 +8,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { Desktop, e2eLauncherBinary, launcherBinary, Session, until } from "./harness.mjs";
+import { TrayHost } from "./tray_host.mjs";
 
 let desktop;
 
@@ -44,7 +45,10 @@ const waitForWindow = (session, visible) =>
 
 test("closing the main window hides it; a second launch shows it and ends with 0", async () => {
   const session = await Session.start(desktop, { binary: e2eLauncherBinary });
+  // A panel shows the tray icon: without one, closing the window would quit.
+  const host = await TrayHost.start(desktop);
   try {
+    await host.registered();
     assert.deepEqual(await mainWindow(session), { visible: true, width: 460, height: 640 });
     await session.invoke("e2e_close_main");
     await waitForWindow(session, false);
@@ -55,6 +59,7 @@ test("closing the main window hides it; a second launch shows it and ends with 0
     assert.deepEqual([second.code, second.signal], [0, null], second.stderr);
     await waitForWindow(session, true);
   } finally {
+    host.stop();
     await session.stop();
   }
 });

@@ -9,6 +9,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { Desktop, e2eLauncherBinary, launcherBinary, Session, sleep, until } from "./harness.mjs";
+import { TrayHost } from "./tray_host.mjs";
 
 let desktop;
 let session;
@@ -101,6 +102,9 @@ test("the page stops polling while its window is hidden and asks again when show
     await sleep(2500);
     return server.probes > before;
   });
+  // A panel shows the tray icon, so that closing the window hides it rather than quits.
+  const host = await TrayHost.start(desktop);
+  await host.registered();
   await session.invoke("e2e_close_main");
   await session.waitFor("document.visibilityState === 'hidden'");
   const hidden = server.probes;
@@ -110,4 +114,5 @@ test("the page stops polling while its window is hidden and asks again when show
   const second = await desktop.runDirect(launcherBinary);
   assert.equal(second.code, 0, second.stderr);
   await until("a poll once shown", () => server.probes > hidden, 10000);
+  host.stop();
 });

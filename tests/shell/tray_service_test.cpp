@@ -84,14 +84,26 @@ class StatusNotifierTrayTest : public ::testing::Test {
     g_dbus_connection_register_object(peer_, "/StatusNotifierWatcher", node->interfaces[0], &vtable,
                                       &recorder_, nullptr, nullptr);
     g_dbus_node_info_unref(node);
-    GVariant* owned = call_and_pump(peer_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                    "org.freedesktop.DBus", "RequestName",
-                                    g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 0u));
-    ASSERT_NE(owned, nullptr);
-    g_variant_unref(owned);
+    if (start_with_watcher_) {
+      ASSERT_TRUE(watcher_name("RequestName"));
+    }
   }
   void TearDown() override { g_object_unref(peer_); }
 
+  // The peer takes ("RequestName") or gives up ("ReleaseName") the watcher's bus name, as
+  // a panel does when it starts or ends.
+  bool watcher_name(const char* method) {
+    GVariant* reply = call_and_pump(peer_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", method,
+                                    std::string(method) == "RequestName"
+                                        ? g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 0u)
+                                        : g_variant_new("(s)", "org.kde.StatusNotifierWatcher"));
+    if (reply == nullptr) return false;
+    g_variant_unref(reply);
+    return true;
+  }
+
+  bool start_with_watcher_ = true;
   PrivateBus bus_;
   GDBusConnection* peer_ = nullptr;
   Recorder recorder_;
@@ -246,6 +258,50 @@ TEST_F(StatusNotifierTrayTest, AFaultInAHandlerIsLoggedAndTheTrayKeepsWorking) {
   EXPECT_EQ(recorder_.menu_clicks, std::vector<std::string>{"quit"});
   EXPECT_NE(err.find("the tray icon's click failed: icon fault"), std::string::npos) << err;
   EXPECT_NE(err.find("the tray item quit failed: number overflow"), std::string::npos) << err;
+}
+
+class LateWatcherTest : public StatusNotifierTrayTest {
+ protected:
+  LateWatcherTest() { start_with_watcher_ = false; }
+};
+
+TEST_F(LateWatcherTest, TheIconMovesToAWatcherThatComesLaterOrComesBack) {
+  GObjectPtr<GdkPixbuf> icon(sample_icon());
+  TrayService trays("app.morvane.desktop", icon.get(), std::chrono::milliseconds(100));
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(trays.create(sample_spec(recorder_)).has_value());
+  EXPECT_EQ(trays.kind("main"), TrayService::Kind::StatusIcon);
+  // No panel: nothing shows the icon, and the launcher says so once it has had its chance.
+  pump_until([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_FALSE(trays.shown());
+
+  // A panel starts: the item registers with its watcher and is shown.
+  ASSERT_TRUE(watcher_name("RequestName"));
+  ASSERT_TRUE(pump_until([&] { return trays.shown(); }));
+  EXPECT_EQ(trays.kind("main"), TrayService::Kind::StatusNotifierItem);
+  EXPECT_EQ(recorder_.registrations.size(), 1u);
+
+  // The panel restarts: the fallback stands in while it is away, and the item registers
+  // again with the watcher that comes back, with its current menu.
+  ASSERT_TRUE(watcher_name("ReleaseName"));
+  ASSERT_TRUE(pump_until([&] { return !trays.shown(); }));
+  EXPECT_EQ(trays.kind("main"), TrayService::Kind::StatusIcon);
+  ASSERT_TRUE(trays.set_menu("main", sample_menu("控制面板")).has_value());
+  pump_until([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(watcher_name("RequestName"));
+  ASSERT_TRUE(pump_until([&] { return trays.shown(); }));
+  EXPECT_EQ(recorder_.registrations.size(), 2u);
+  const std::string name = recorder_.registrations.back();
+  std::vector<std::pair<std::string, int>> layout;
+  ASSERT_TRUE(pump_until([&] {
+    layout = menu_layout(peer_, name.c_str(), "/StatusNotifierItem/menu");
+    return !layout.empty() && layout[0].first == "控制面板";
+  }));
+
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string said = "no tray icon is shown";
+  ASSERT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << err;  // once only
 }
 
 TEST(StatusIconTrayTest, WithoutAWatcherTheStatusIconTellsButtonsApartAndOpensTheMenu) {

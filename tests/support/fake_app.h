@@ -86,6 +86,7 @@ class FakeApp : public App {
   Result<void> create_tray(const TrayIconDesc& desc) override;
   bool tray_exists(const std::string& id) override;
   Result<void> set_tray_menu(const std::string& id, const TrayMenu& menu) override;
+  bool tray_shown() override { return tray_shown_; }
 
   void request_exit(int code) override;
   void spawn(std::function<void()> task) override;
@@ -97,6 +98,7 @@ class FakeApp : public App {
   // Test controls and observations.
   void set_sidecar(SidecarService* service) { sidecar_ = service; }
   void set_has_icon(bool has_icon) { has_icon_ = has_icon; }
+  void set_tray_shown(bool shown) { tray_shown_ = shown; }
   // From now on spawn throws as a failed thread creation does, and runs nothing.
   void fail_spawns() { fail_spawns_ = true; }
   void add_window(const std::string& label, FakeWindow window = {});
@@ -120,6 +122,7 @@ class FakeApp : public App {
   SidecarService* sidecar_ = nullptr;
   RecordingOpener opener_;
   bool has_icon_ = true;
+  std::atomic<bool> tray_shown_{true};
   std::atomic<bool> fail_spawns_{false};
 };
 

@@ -12,13 +12,27 @@ namespace {
 using testing::FakeApp;
 using testing::FakeWindow;
 
-TEST(RunEvents, ClosingTheMainWindowHidesIt) {
-  FakeApp app;
-  app.add_window("main");
-  WindowEvent close{WindowEvent::Kind::CloseRequested, false};
-  on_window_event(app, "main", close);
-  EXPECT_TRUE(close.prevent_close);
-  EXPECT_FALSE(app.window("main")->visible);
+class RunEventsClose : public testing::PanelSandbox {};
+
+// With a tray icon to bring it back the window hides; without one, closing it quits as the
+// tray's quit item does (here: no installed server, so the launcher ends at once).
+TEST_F(RunEventsClose, ClosingTheMainWindowHidesItOnlyWhileATrayIconIsShown) {
+  struct Row {
+    bool tray_shown;
+    bool visible_after;
+    std::vector<int> exits;
+  };
+  for (const Row& row : {Row{true, false, {}}, Row{false, true, {0}}}) {
+    SCOPED_TRACE(row.tray_shown);
+    FakeApp app;
+    app.set_tray_shown(row.tray_shown);
+    app.add_window("main");
+    WindowEvent close{WindowEvent::Kind::CloseRequested, false};
+    on_window_event(app, "main", close);
+    EXPECT_TRUE(close.prevent_close);
+    EXPECT_EQ(app.window("main")->visible, row.visible_after);
+    EXPECT_EQ(app.exit_requests(), row.exits);
+  }
 }
 
 TEST(RunEvents, OtherWindowsCloseAndOtherEventsAreIgnored) {
