@@ -66,7 +66,8 @@ test("without a tray icon, closing the main window ends the launcher through the
     { binary: e2eLauncherBinary, env: { MVCTL_STANDIN_LOG: callLog } });
   try {
     assert.notDeepEqual(await launchersRunning(session), []);
-    await session.invoke("e2e_close_main");
+    // The launcher may end before it can answer.
+    await session.invoke("e2e_close_main").catch(() => {});
     await until("the launcher to end", async () => (await launchersRunning(session)).length === 0, 60000);
     const words = (await loggedCalls(callLog)).map((argv) => argv[0]).filter((word) => word !== "version");
     assert.deepEqual(words, ["stop"]);
