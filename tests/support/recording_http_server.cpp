@@ -13,10 +13,11 @@ bool same_name(const std::string& a, const std::string& b) {
          });
 }
 
-std::string trim(std::string text) {
+// The value as sent: only the blanks between the colon and the value go, so that a value
+// that ends in a blank ("Bearer " with an empty token) is told from one that does not.
+std::string value_after_colon(std::string text) {
   const auto not_space = [](unsigned char c) { return c != ' ' && c != '\t'; };
   text.erase(text.begin(), std::find_if(text.begin(), text.end(), not_space));
-  text.erase(std::find_if(text.rbegin(), text.rend(), not_space).base(), text.end());
   return text;
 }
 
@@ -34,7 +35,7 @@ RecordedRequest parse_recorded_request(const std::string& raw) {
     line_end = raw.find("\r\n", line_start);
     const std::string line = raw.substr(line_start, line_end - line_start);
     const size_t colon = line.find(':');
-    request.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
+    request.headers.emplace_back(line.substr(0, colon), value_after_colon(line.substr(colon + 1)));
   }
   request.body = raw.substr(head_end + 4);
   return request;

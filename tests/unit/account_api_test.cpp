@@ -44,8 +44,8 @@ TEST(AccountApi, SendsTheLauncherHeaderTokenAndBodyAsGiven) {
             std::vector<std::string>{"application/json"});
   EXPECT_EQ(requests[1].body, R"({"id":"a","secret":"b"})");
 
-  // "Bearer " with nothing after it (the recorder trims the blank that ends the line).
-  EXPECT_EQ(requests[2].header_values("Authorization"), std::vector<std::string>{"Bearer"});
+  // An empty token: "Bearer " with nothing after it.
+  EXPECT_EQ(requests[2].header_values("Authorization"), std::vector<std::string>{"Bearer "});
 }
 
 TEST(AccountApi, ReadsEveryStatusAsAResponseAndOnlyJsonAsABody) {
