@@ -57,14 +57,17 @@ std::vector<std::string> FakeApp::window_labels() {
   return labels;
 }
 
-#define FAKE_WINDOW_OP(name, body)                             \
-  Result<void> FakeApp::name(const std::string& label) {       \
-    std::lock_guard lock(mutex_);                              \
-    auto it = windows_.find(label);                            \
-    if (it == windows_.end()) return fail("window not found"); \
-    FakeWindow& w = it->second;                                \
-    body;                                                      \
-    return {};                                                 \
+#define FAKE_WINDOW_OP(name, body)                                                                 \
+  Result<void> FakeApp::name(const std::string& label) {                                           \
+    std::lock_guard lock(mutex_);                                                                  \
+    auto it = windows_.find(label);                                                                \
+    if (it == windows_.end()) return fail("window not found");                                     \
+    if (auto failure = window_failures_.find({#name, label}); failure != window_failures_.end()) { \
+      return fail(failure->second);                                                                \
+    }                                                                                              \
+    FakeWindow& w = it->second;                                                                    \
+    body;                                                                                          \
+    return {};                                                                                     \
   }
 FAKE_WINDOW_OP(show_window, w.visible = true)
 FAKE_WINDOW_OP(hide_window, w.visible = false; w.focused = false)
@@ -136,6 +139,11 @@ void FakeApp::spawn(std::function<void()> task) {
 SidecarService& FakeApp::sidecar() {
   if (sidecar_ == nullptr) throw std::logic_error("FakeApp: no sidecar service set");
   return *sidecar_;
+}
+
+void FakeApp::fail_window_op(const std::string& op, const std::string& label, std::string text) {
+  std::lock_guard lock(mutex_);
+  window_failures_[{op, label}] = std::move(text);
 }
 
 void FakeApp::add_window(const std::string& label, FakeWindow window) {

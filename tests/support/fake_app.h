@@ -102,6 +102,9 @@ class FakeApp : public App {
   // From now on spawn throws as a failed thread creation does, and runs nothing.
   void fail_spawns() { fail_spawns_ = true; }
   void add_window(const std::string& label, FakeWindow window = {});
+  // From now on the window operation `op` ("show_window", "focus_window", ...) on that
+  // window fails with the text and changes nothing.
+  void fail_window_op(const std::string& op, const std::string& label, std::string text);
   std::optional<FakeWindow> window(const std::string& label);
   std::vector<EmittedEvent> events();
   std::vector<EmittedEvent> events_named(const std::string& event);
@@ -115,6 +118,7 @@ class FakeApp : public App {
   AppState state_;
   std::mutex mutex_;
   std::map<std::string, FakeWindow> windows_;
+  std::map<std::pair<std::string, std::string>, std::string> window_failures_;
   std::map<std::string, TrayIconDesc> trays_;
   std::vector<EmittedEvent> events_;
   std::vector<int> exits_;

@@ -101,6 +101,28 @@ TEST_F(DashboardCommand, BringsAnOpenWindowForward) {
   EXPECT_EQ(sources, (std::vector<std::string>{"", "tray"}));
 }
 
+// A failure to show the open window, or then to focus it, is the result (after a failed
+// show the focus is not tried); the tray then shows the control panel instead.
+TEST_F(DashboardCommand, AWindowThatCannotBeShownOrFocusedIsTheFailure) {
+  install(server.endpoint());
+  for (const std::string op : {"show_window", "focus_window"}) {
+    SCOPED_TRACE(op);
+    testing::FakeApp app;
+    app.add_window("main", FakeWindow{false, true, false, "morvane://localhost/", std::nullopt});
+    app.add_window(kDashboardLabel, FakeWindow{false, true, false, "http://x/", std::nullopt});
+    app.fail_window_op(op, kDashboardLabel, "cannot " + op);
+    EXPECT_EQ(show_dashboard(app, std::nullopt), fail("cannot " + op));
+    const auto window = app.window(kDashboardLabel);
+    EXPECT_EQ(window->visible, op == "focus_window");
+    EXPECT_FALSE(window->focused);
+    EXPECT_FALSE(app.window("main")->visible);
+
+    tray_open_dashboard(app);
+    const auto main = app.window("main");
+    EXPECT_TRUE(main->visible && !main->minimized && main->focused);
+  }
+}
+
 TEST_F(DashboardCommand, DoesNothingMoreWhileASignInRuns) {
   install(server.endpoint());
   sign_in_in_progress = true;
