@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <barrier>
+#include <set>
 #include <system_error>
 #include <thread>
 
+#include "app/setup.h"
+#include "app/tray_handlers.h"
 #include "commands/dispatcher.h"
 #include "standin_lifecycle.h"
 
@@ -180,6 +183,38 @@ TEST_F(LifecycleTrigger, AnOperationThatThrowsFailsAndTheNextOneIsAccepted) {
   app.wait_for_tasks();
   EXPECT_EQ(app.state().last_error.get(), std::nullopt);
   EXPECT_EQ(argvs().size(), 1u);
+}
+
+// The telemetry of each operation names who asked for it: the panel's commands, the tray's
+// items and the start-up's start of a server the user left running.
+TEST_F(LifecycleTrigger, EachCallerNamesTheSourceOfItsOperation) {
+  capture_telemetry();
+  testing::write_instance_record(desktop(), testing::dead_loopback_port());
+  slow_calls(0);
+  for (const char* command : {"start", "stop", "install", "restart"}) {
+    EXPECT_EQ(dispatch(command), IpcValue(nullptr)) << command;
+    app.wait_for_tasks();
+  }
+  for (const char* item : {"start", "stop"}) {
+    on_tray_menu_event(app, item);
+    app.wait_for_tasks();
+  }
+  ASSERT_TRUE(setup_app(app));
+  app.wait_for_tasks();
+
+  std::multiset<std::pair<std::string, std::string>> sources;
+  for (const json& event : telemetry_events(8)) {
+    sources.emplace(event["operation"], event["features"]["source"]);
+  }
+  EXPECT_EQ(sources,
+            (std::multiset<std::pair<std::string, std::string>>{{"start", "panel"},
+                                                                {"stop", "panel"},
+                                                                {"install", "panel"},
+                                                                {"restart", "panel"},
+                                                                {"start", "tray"},
+                                                                {"stop", "tray"},
+                                                                {"start", "startup"},
+                                                                {"app_launch", "startup"}}));
 }
 
 TEST_F(LifecycleTrigger, UpgradeCommandComesFromThePanel) {
