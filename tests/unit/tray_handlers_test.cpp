@@ -10,6 +10,7 @@
 #include "instance_record.h"
 #include "recording_http_server.h"
 #include "standin_fixture.h"
+#include "test_files.h"
 
 namespace morvane {
 namespace {
@@ -120,6 +121,19 @@ TEST_F(Tray, CloudOpensTheSignUpLink) {
             "desktop_beta");
   app().recording_opener().fail_with("no browser");
   on_tray_menu_event(app(), "cloud");  // a failure is dropped
+}
+
+// A telemetry.json that no reader can take (a number beyond double range) counts as the
+// default record: the item still opens the link and reports it, on the GTK thread.
+TEST_F(Tray, CloudOpensTheLinkWhateverTelemetryJsonHolds) {
+  testing::RecordingHttpServer telemetry;
+  sandbox.env.set("MORVANE_TELEMETRY", std::nullopt);
+  sandbox.env.set("MORVANE_DESKTOP_TELEMETRY_URL", telemetry.url("/t"));
+  testing::write_test_file(sandbox.root.path() / "config/app.morvane.desktop/telemetry.json",
+                           R"({"instance_id":"x","disabled":1e400})");
+  on_tray_menu_event(app(), "cloud");
+  EXPECT_EQ(app().recording_opener().calls().size(), 1u);
+  EXPECT_TRUE(telemetry.wait_for_requests(1, std::chrono::seconds(10)));
 }
 
 TEST_F(Tray, DashboardShowsTheMainWindowWhenThereIsNothingToOpen) {
