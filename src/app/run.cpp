@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/run_events.h"
 #include "app/setup.h"
+#include "platform/end_process.h"
 #include "platform/gio_opener.h"
 #include "platform/private_dirs.h"
 #include "platform/process_sidecar.h"
@@ -49,8 +50,7 @@ AppContext build_context_on_thread() {
 
 void fail_startup(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
-  std::fflush(nullptr);
-  std::_Exit(kStartupFailureStatus);
+  end_process_now(kStartupFailureStatus);
 }
 
 void run(const ShellFactory& make_shell, CommandHandler commands) {

@@ -10,6 +10,7 @@
 #include "app/ipc_request.h"
 #include "app/run.h"
 #include "config/app_config.h"
+#include "platform/end_process.h"
 #include "shell/web_context.h"
 #include "shell/window_icon.h"
 #include "util/guarded.h"
@@ -73,8 +74,7 @@ void GtkApp::take_single_instance_guard() {
   if (!*guard) {
     // Another launcher runs: ask it to show itself, and end whether or not it answered.
     (void)notify_running_instance(*dir, current_instance_message());
-    std::fflush(nullptr);
-    std::_Exit(0);
+    end_process_now(0);
   }
   guard_ = std::move(*guard);
 }
@@ -211,7 +211,7 @@ void GtkApp::run(RunEventHandler on_run_event) {
   }
   RunEvent exit{RunEvent::Kind::Exit, exit_code_, false};
   on_run_event_(*this, exit);
-  end_process(exit_code_);
+  end_process_now(exit_code_);
 }
 
 void GtkApp::exit_requested(std::optional<int> code) {
@@ -224,11 +224,6 @@ void GtkApp::exit_requested(std::optional<int> code) {
   } else {
     quit_requested_ = true;
   }
-}
-
-void GtkApp::end_process(int code) {
-  std::fflush(nullptr);
-  std::_Exit(code);
 }
 
 void GtkApp::emit(const std::string& event, const nlohmann::ordered_json& payload) {

@@ -94,7 +94,6 @@ class GtkApp : public App, public Shell {
   void window_event(WebWindow& window, WindowEvent& event);
   void window_destroyed(WebWindow* window);
   void exit_requested(std::optional<int> code);
-  [[noreturn]] void end_process(int code);
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer window);
   static void on_destroy(GtkWidget*, gpointer window);
