@@ -37,10 +37,11 @@ find_program(NODE_EXECUTABLE node)
 find_program(WEBKIT_WEBDRIVER WebKitWebDriver)
 if(NODE_EXECUTABLE AND WEBKIT_WEBDRIVER)
   file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/*.test.mjs)
+  math(EXPR e2e_timeout "300 * ${MORVANE_TEST_TIME_SCALE}")
   foreach(test_file ${E2E_TESTS})
     get_filename_component(test_name ${test_file} NAME_WE)
     add_test(NAME e2e.${test_name} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=tap ${test_file})
-    set_tests_properties(e2e.${test_name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+    set_tests_properties(e2e.${test_name} PROPERTIES TIMEOUT ${e2e_timeout} ENVIRONMENT
       "MORVANE_TELEMETRY=off;MORVANE_BINARY_DIR=${PROJECT_BINARY_DIR};WEBKIT_WEBDRIVER=${WEBKIT_WEBDRIVER}")
   endforeach()
 endif()

@@ -22,6 +22,28 @@ const webdriverBinary = process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver";
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// A sanitizer build (scripts/test --sanitize) sets these for the tests; the launcher and
+// everything it starts get them too.
+const sanitizerVariables = ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS",
+  "ASAN_SYMBOLIZER_PATH", "TSAN_SYMBOLIZER_PATH", "G_SLICE", "G_DEBUG"];
+const sanitizerEnv = Object.fromEntries(sanitizerVariables.filter((name) => process.env[name])
+  .map((name) => [name, process.env[name]]));
+
+// What a sanitizer reported in a program's standard error, from its first line on; "" if none.
+export function sanitizerReport(stderr) {
+  const start = stderr.search(/^==\d+==ERROR: \w+Sanitizer|^WARNING: ThreadSanitizer|: runtime error: /m);
+  return start < 0 ? "" : stderr.slice(stderr.lastIndexOf("\n", start) + 1);
+}
+
+// A report fails the test file once it ends (its clean-up still runs): printed, and the
+// process's exit status set.
+function failOnSanitizerReport(what, stderr) {
+  const report = sanitizerReport(stderr);
+  if (!report) return;
+  console.error(`${what}: a sanitizer reported an error\n${report}`);
+  process.exitCode = 1;
+}
+
 // Reads the first line a child writes to one of its pipes.
 function firstLine(stream, what, timeoutMs = 20000) {
   return new Promise((resolve, reject) => {
@@ -205,6 +227,7 @@ export class Desktop {
       MORVANE_TELEMETRY: "off",
       DISPLAY: this.display,
       DBUS_SESSION_BUS_ADDRESS: this.busAddress,
+      ...sanitizerEnv,
       GDK_BACKEND: "x11",
       NO_AT_BRIDGE: "1",
       WEBKIT_DISABLE_DMABUF_RENDERER: "1",
@@ -214,13 +237,20 @@ export class Desktop {
   }
 
   // Starts the binary directly (not through WebDriver), with `env` added to the desktop's.
-  // `exited` resolves with its exit status and what it wrote on standard error.
+  // `exited` resolves with its exit status and what it wrote on standard error; a
+  // sanitizer's report there fails the test file.
   startDirect(binary, env = {}) {
     const child = track(spawn(binary, [], { env: this.env(env), stdio: ["ignore", "ignore", "pipe"] }));
     let stderr = "";
     child.stderr.on("data", (chunk) => (stderr += chunk));
+    const closed = new Promise((resolve) => child.stderr.once("close", resolve));
     const exited = new Promise((resolve) => {
-      child.on("exit", (code, signal) => resolve({ code, signal, stderr }));
+      child.on("exit", async (code, signal) => {
+        // The last of standard error may arrive after the exit.
+        await Promise.race([closed, sleep(2000)]);
+        failOnSanitizerReport(binary, stderr);
+        resolve({ code, signal, stderr });
+      });
     });
     return { child, exited };
   }
@@ -276,7 +306,11 @@ export class Session {
     for (let attempt = 0; ; ++attempt) {
       const port = await freePort();
       session.driver = track(spawn(webdriverBinary, [`--port=${port}`],
-        { env: desktop.env(env), stdio: ["ignore", "ignore", "ignore"], detached: true }));
+        { env: desktop.env(env), stdio: ["ignore", "ignore", "pipe"], detached: true }));
+      // The launcher writes to the driver's standard error: kept for sanitizer reports.
+      session.stderr = "";
+      session.driver.stderr.setEncoding("utf8");
+      session.driver.stderr.on("data", (chunk) => (session.stderr += chunk));
       session.base = `http://127.0.0.1:${port}`;
       const created = await session.createSession(binary);
       if (created) break;
@@ -390,13 +424,17 @@ export class Session {
     return this.request("GET", "/window/rect");
   }
 
-  // Ends the session; the launcher goes with the driver's process group.
+  // Ends the session; the launcher goes with the driver's process group. A sanitizer's
+  // report in the launcher's standard error fails the test file.
   async stop() {
     try {
       await Promise.race([this.request("DELETE", ""), sleep(5000)]);
     } catch {
       // The launcher may have ended already.
     }
+    const closed = new Promise((resolve) => this.driver.stderr.once("close", resolve));
     kill(this.driver, "SIGKILL");
+    await Promise.race([closed, sleep(5000)]);
+    failOnSanitizerReport("the launcher", this.stderr);
   }
 }
