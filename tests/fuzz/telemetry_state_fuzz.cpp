@@ -1,0 +1,12 @@
+// telemetry.json: any text gives a record or none, and a stored record reads back the same.
+
+#include "fuzz_input.h"
+#include "telemetry/telemetry_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto state = morvane::parse_telemetry_state(morvane::fuzz::text(data, size));
+  if (!state) return 0;
+  auto again = morvane::parse_telemetry_state(morvane::render_telemetry_state(*state));
+  morvane::fuzz::require(again == state, "a stored record reads back the same");
+  return 0;
+}
