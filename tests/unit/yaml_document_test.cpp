@@ -107,7 +107,7 @@ TEST(YamlDocument, AliasesWithinBoundsReadAsTheirAnchors) {
                   "r: &r 6379\ndefaults: &d {enabled: true, backend: [redis, *r]}\nkest: *d\n");
   const auto values = config_values(read_config_document(dir.path() / "config.yaml"));
   EXPECT_EQ(values["kest.enabled"], true);
-  EXPECT_EQ(values["kest.backend"], nlohmann::json({"redis", 6379}));
+  EXPECT_EQ(values["kest.backend"], nlohmann::ordered_json({"redis", 6379}));
 }
 
 }  // namespace
