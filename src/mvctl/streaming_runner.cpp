@@ -6,35 +6,15 @@
 #include "mvctl/envelope.h"
 #include "mvctl/mvctl_env.h"
 #include "mvctl/mvctl_slots.h"
+#include "mvctl/progress_lines.h"
 #include "platform/sidecar.h"
 #include "server/home.h"
-#include "util/text.h"
 
 namespace morvane {
 namespace {
 
-constexpr size_t kTailLines = 20;
-
 bool recorded_operation(const std::string& op) {
   return op != "list" && op != "version" && op != "check_update" && op != "migrate_plan";
-}
-
-// Forwards the non-blank lines of a standard-error piece and keeps the last of them.
-void take_stderr_piece(App& app, const std::string& op, std::string_view piece,
-                       std::vector<std::string>& tail) {
-  const std::string text = utf8_lossy(piece);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line(trim_white_end(std::string_view(text).substr(start, end - start)));
-    start = end + 1;
-    if (line.empty()) continue;
-    app.emit("mvctl-log", {{"line", line}, {"op", op}});
-    const bool full = tail.size() >= kTailLines;
-    tail.push_back(std::move(line));
-    if (full) tail.erase(tail.begin());
-  }
 }
 
 }  // namespace
@@ -71,7 +51,7 @@ Result<nlohmann::json> run_mvctl_streaming(App& app, const std::string& op,
   }
 
   std::string output;
-  std::vector<std::string> tail;
+  ProgressLines progress;
   std::optional<int> exit_code;
   while (auto event = (*child)->next()) {
     switch (event->kind) {
@@ -79,10 +59,12 @@ Result<nlohmann::json> run_mvctl_streaming(App& app, const std::string& op,
         output += event->data;
         break;
       case SidecarEvent::Kind::Stderr:
-        take_stderr_piece(app, op, event->data, tail);
+        for (auto& line : progress.take(event->data)) {
+          app.emit("mvctl-log", {{"line", std::move(line)}, {"op", op}});
+        }
         break;
       case SidecarEvent::Kind::Error:
-        tail.push_back(event->data);
+        progress.keep_error(event->data);
         break;
       case SidecarEvent::Kind::Terminated:
         exit_code = event->exit_code;
@@ -95,7 +77,7 @@ Result<nlohmann::json> run_mvctl_streaming(App& app, const std::string& op,
       if (slot == recorded) slot.reset();
     });
   }
-  return parse_envelope(output, exit_code, tail);
+  return parse_envelope(output, exit_code, progress.tail());
 }
 
 }  // namespace morvane
