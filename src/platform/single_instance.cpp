@@ -62,7 +62,9 @@ Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   return address;
 }
 
-std::optional<InstanceMessage> parse_message(const std::string& text) {
+}  // namespace
+
+std::optional<InstanceMessage> parse_instance_message(std::string_view text) {
   auto document = parse_strict_json(text);
   if (!document || !document->value.is_object()) return std::nullopt;
   const nlohmann::json& json = document->value;
@@ -78,7 +80,10 @@ std::optional<InstanceMessage> parse_message(const std::string& text) {
   return message;
 }
 
-}  // namespace
+std::string render_instance_message(const InstanceMessage& message) {
+  return nlohmann::json{{"args", message.args}, {"cwd", message.cwd}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 InstanceMessage current_instance_message() {
   InstanceMessage message;
@@ -195,7 +200,7 @@ void SingleInstanceGuard::serve() {
           peer.data.append(buffer, static_cast<std::size_t>(got));
           done = peer.data.size() > kMaxMessageBytes;
         } else if (got == 0) {
-          if (auto message = parse_message(peer.data)) on_message_(std::move(*message));
+          if (auto message = parse_instance_message(peer.data)) on_message_(std::move(*message));
           done = true;
         } else {
           done = errno != EINTR && errno != EAGAIN;
@@ -236,8 +241,7 @@ Result<void> notify_running_instance(const std::filesystem::path& dir,
   if (connect(fd.get(), reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0) {
     return fail(system_error(path.string()));
   }
-  std::string text = nlohmann::json{{"args", message.args}, {"cwd", message.cwd}}.dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text = render_instance_message(message);
   std::string_view rest = text;
   while (!rest.empty()) {
     ssize_t sent = send(fd.get(), rest.data(), rest.size(), MSG_NOSIGNAL);

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,7 +21,13 @@ namespace morvane {
 struct InstanceMessage {
   std::vector<std::string> args;
   std::string cwd;
+  bool operator==(const InstanceMessage&) const = default;
 };
+
+// The message as sent, and as read back: a JSON object {"args": [...], "cwd": "..."}, other
+// members and elements that are not texts skipped; none when it is no such object.
+std::string render_instance_message(const InstanceMessage& message);
+std::optional<InstanceMessage> parse_instance_message(std::string_view text);
 
 // This process's command line (from /proc/self/cmdline) and working directory.
 InstanceMessage current_instance_message();
@@ -36,8 +44,8 @@ class SingleInstanceGuard {
   // Takes the lock in `dir`. A guard when this process is the first: from then on it
   // accepts messages of later launches by the same user and hands each to `on_message`
   // on the guard's own thread. Launches are read side by side, each for at most 2 seconds,
-  // so one that connects and sends nothing delays no other. Null when another process holds the lock. An error when
-  // the lock or the socket cannot be set up at all.
+  // so one that connects and sends nothing delays no other. Null when another process holds the
+  // lock. An error when the lock or the socket cannot be set up at all.
   static Result<std::unique_ptr<SingleInstanceGuard>> acquire(const std::filesystem::path& dir,
                                                               Handler on_message);
   ~SingleInstanceGuard();

@@ -42,8 +42,13 @@ nlohmann::json value_at(const YAML::Node& document, std::string_view dotted) {
 
 std::optional<YAML::Node> read_config_document(const std::filesystem::path& file) {
   auto text = read_file(file);
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
-  auto document = load_yaml_document(*text);
+  if (!text) return std::nullopt;
+  return parse_config_document(*text);
+}
+
+std::optional<YAML::Node> parse_config_document(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  auto document = load_yaml_document(text);
   if (!document) return std::nullopt;
   // A text of only blanks and comments is a valid document holding null.
   if (!*document) return YAML::Node(YAML::NodeType::Null);

@@ -27,6 +27,8 @@ inline constexpr std::array<std::string_view, 7> kConfigKeys{
 // YAML (several documents, a key given twice in one mapping, or aliases that expand without
 // bound, included). An empty file is a document holding null.
 std::optional<YAML::Node> read_config_document(const std::filesystem::path& file);
+// The same for the file's text.
+std::optional<YAML::Node> parse_config_document(std::string_view text);
 
 // One member per configuration key, named by the dotted key, in ascending order of the
 // names: the value found by walking the key's parts through nested mappings, converted to

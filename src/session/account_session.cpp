@@ -20,8 +20,13 @@ std::optional<std::string> load_session(App& app) {
   auto path = session_file_path(app);
   if (!path) return std::nullopt;
   auto text = read_file(*path);
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
-  auto document = parse_strict_json(*text);
+  if (!text) return std::nullopt;
+  return parse_session(*text);
+}
+
+std::optional<std::string> parse_session(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  auto document = parse_strict_json(text);
   if (!document || !document->value.is_object()) return std::nullopt;
   auto token = document->value.find("token");
   if (token == document->value.end() || !token->is_string()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 
@@ -18,6 +19,8 @@ std::optional<std::filesystem::path> session_file_path(App& app);
 // The stored token (the empty text included), or none for a missing, unreadable or
 // malformed file. Reading never changes the file.
 std::optional<std::string> load_session(App& app);
+// The same for the file's text.
+std::optional<std::string> parse_session(std::string_view text);
 
 // With a token: stores it (0600, through the temporary sibling). Without one: deletes
 // the file. Reports nothing; a failure leaves the former file as it was.

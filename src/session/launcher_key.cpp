@@ -30,10 +30,16 @@ std::filesystem::path launcher_key_path() {
   return desktop_instance_dir() / "data" / "desktop-launcher.key";
 }
 
+std::optional<std::string> usable_launcher_key(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  std::string_view key = trim_white(text);
+  if (key.size() < kKeyBytes) return std::nullopt;
+  return std::string(key);
+}
+
 std::optional<std::string> load_or_create_launcher_key(const std::filesystem::path& path) {
-  if (auto text = read_file(path); text && is_valid_utf8(*text)) {
-    std::string_view key = trim_white(*text);
-    if (key.size() >= kKeyBytes) return std::string(key);
+  if (auto text = read_file(path)) {
+    if (auto key = usable_launcher_key(*text)) return key;
   }
   std::array<std::uint8_t, kKeyBytes> bytes{};
   fill_os_random(bytes);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace morvane {
 
@@ -16,5 +17,9 @@ std::filesystem::path launcher_key_path();
 // a new key of 64 lower-case hexadecimal digits (32 random bytes) stored there (0600,
 // no line end). None when the new key cannot be stored. Read afresh on every call.
 std::optional<std::string> load_or_create_launcher_key(const std::filesystem::path& path);
+
+// The key a file's text holds: the text without blanks at either end, when it is UTF-8 and
+// at least 32 bytes remain.
+std::optional<std::string> usable_launcher_key(std::string_view text);
 
 }  // namespace morvane
