@@ -1,25 +1,8 @@
 #include "session/account_api.h"
 
-#include "util/strict_json.h"
-#include "util/text.h"
+#include "session/account_answers.h"
 
 namespace morvane {
-namespace {
-
-// One JSON document with only blanks around it; anything else reads as null.
-nlohmann::json body_json(const std::string& bytes) {
-  if (!is_valid_utf8(bytes)) return nullptr;
-  auto document = parse_strict_json(bytes);
-  if (!document) return nullptr;
-  return std::move(document->value);
-}
-
-// Only the plain integer 0: the reader keeps "0" apart from "-0", "0.0", "0e0" and "\"0\"".
-bool is_plain_zero(const nlohmann::json* code) {
-  return code != nullptr && code->is_number_unsigned() && code->get<uint64_t>() == 0;
-}
-
-}  // namespace
 
 const nlohmann::json* json_member(const nlohmann::json& value,
                                   std::initializer_list<std::string_view> path) {
@@ -57,20 +40,14 @@ std::optional<AccountResponse> account_http_request(std::string_view method, std
                                                     const std::optional<nlohmann::json>& body) {
   auto response = http_request(account_request(method, std::move(url), launcher_key, token, body));
   if (!response) return std::nullopt;
-  return AccountResponse{static_cast<uint16_t>(response->status), body_json(response->body)};
+  return AccountResponse{static_cast<uint16_t>(response->status), account_body(response->body)};
 }
 
 ExchangeOutcome exchange_launcher_session(const std::string& base, const std::string& launcher_key,
                                           const std::string& token) {
-  auto response = account_http_request("POST", base + "/api/v1/user/launcher-session", launcher_key,
-                                       token, std::nullopt);
-  if (!response) return OtherFailure{};
-  if (response->status == 401) return Unauthorized{};
-  if (response->status != 200) return OtherFailure{};
-  if (!is_plain_zero(json_member(response->body, {"code"}))) return OtherFailure{};
-  const nlohmann::json* code = json_member(response->body, {"data", "code"});
-  if (code == nullptr || !code->is_string()) return OtherFailure{};
-  return LauncherUrl{base + "/auth/launcher?code=" + code->get<std::string>()};
+  return launcher_session_outcome(
+      base, account_http_request("POST", base + "/api/v1/user/launcher-session", launcher_key,
+                                 token, std::nullopt));
 }
 
 }  // namespace morvane

@@ -4,90 +4,19 @@
 #include <thread>
 #include <variant>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/opener.h"
+#include "session/account_answers.h"
 #include "session/account_api.h"
 #include "session/account_session.h"
 #include "session/launcher_key.h"
 #include "session/sign_in_flags.h"
 #include "telemetry/json_text.h"
-#include "util/url.h"
 #include "util/url_encoding.h"
 
 namespace morvane {
 namespace {
-
-constexpr uint64_t kDefaultExpiresIn = 600;
-
-struct Handoff {
-  std::string authorize_url;
-  std::string id;
-  std::string secret;
-  uint64_t expires_in = kDefaultExpiresIn;
-};
-
-// How the interactive hand-off ended.
-struct NoHandoff {};
-struct HandoffToken {
-  std::string token;
-};
-struct HandoffError {
-  std::string text;
-};
-using HandoffOutcome = std::variant<NoHandoff, HandoffToken, HandoffError>;
-
-const std::string* string_member(const nlohmann::json& body,
-                                 std::initializer_list<std::string_view> path) {
-  const nlohmann::json* value = json_member(body, path);
-  return value != nullptr && value->is_string() ? value->get_ptr<const std::string*>() : nullptr;
-}
-
-// The server's reply to the authorize-URL request, when it offers a usable hand-off.
-// The browser is only ever pointed at an absolute http(s) address.
-std::optional<Handoff> read_handoff(const std::optional<AccountResponse>& response) {
-  if (!response || response->status != 200) return std::nullopt;
-  const auto* url = string_member(response->body, {"data", "authorize_url"});
-  const auto* id = string_member(response->body, {"data", "handoff", "id"});
-  const auto* secret = string_member(response->body, {"data", "handoff", "secret"});
-  if (url == nullptr || id == nullptr || secret == nullptr) return std::nullopt;
-  auto parsed = parse_url(*url);
-  if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https")) return std::nullopt;
-  Handoff handoff{*url, *id, *secret};
-  const nlohmann::json* expires = json_member(response->body, {"data", "handoff", "expires_in"});
-  if (expires != nullptr && expires->is_number_unsigned()) {
-    handoff.expires_in = expires->get<uint64_t>();
-  }
-  return handoff;
-}
-
-// What one poll answer means: an outcome, or nothing for "poll again".
-std::optional<HandoffOutcome> read_poll_answer(const std::optional<AccountResponse>& response) {
-  if (!response || response->status == 429) return std::nullopt;
-  if (response->status == 404) return HandoffError{"sign-in expired; please try again"};
-  if (response->status != 200) {
-    return HandoffError{fmt::format("unexpected response {}", response->status)};
-  }
-  const auto* status = string_member(response->body, {"data", "status"});
-  if (status == nullptr) return std::nullopt;
-  if (*status == "failed") {
-    if (const auto* msg = string_member(response->body, {"data", "error", "msg"})) {
-      return HandoffError{*msg};
-    }
-    if (const auto* code = string_member(response->body, {"data", "error", "code"})) {
-      return HandoffError{*code};
-    }
-    return HandoffError{"sign-in failed"};
-  }
-  if (*status == "completed") {
-    if (const auto* token = string_member(response->body, {"data", "result", "token"})) {
-      return HandoffToken{*token};
-    }
-    return HandoffError{"sign-in returned no session"};
-  }
-  return std::nullopt;
-}
 
 HandoffOutcome run_handoff(App& app, const std::string& base, const std::string& key,
                            const PollPacing& pacing) {
