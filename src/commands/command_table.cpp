@@ -47,4 +47,9 @@ const CommandSpec* find_command(std::string_view name) {
   return nullptr;
 }
 
+bool runs_beside(std::string_view name) {
+  const CommandSpec* command = find_command(name);
+  return command != nullptr && command->mode == CommandMode::Beside;
+}
+
 }  // namespace morvane

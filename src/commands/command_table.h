@@ -14,8 +14,9 @@ namespace morvane {
 
 enum class CommandMode {
   Inline,  // answered on the thread that delivers the request, in the order of arrival
-  Beside,  // answered on a thread of its own, beside that order: status, whose health probe
-           // may wait seconds on a hung server, holds no other command
+  Beside,  // answered in the call too, but the shell delivers it beside that order (on a
+           // BesideLane): status, whose health probe may wait seconds on a hung server,
+           // holds no other command
   Task,    // the whole request moves into a task spawned through App::spawn
 };
 
@@ -31,5 +32,8 @@ std::span<const CommandSpec> command_table();
 
 // Exact, case-sensitive comparison; null for any other name.
 const CommandSpec* find_command(std::string_view name);
+
+// Whether the shell delivers requests of this name beside the ordered ones.
+bool runs_beside(std::string_view name);
 
 }  // namespace morvane

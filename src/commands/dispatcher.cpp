@@ -28,11 +28,10 @@ bool dispatch_command(App& app, const std::string& name, const IpcPayload& paylo
                       IpcReply reply) {
   const CommandSpec* command = find_command(name);
   if (command == nullptr) return false;
-  if (command->mode == CommandMode::Inline) {
+  if (command->mode != CommandMode::Task) {
     reply(run_command(*command, app, payload));
   } else {
-    // Status (Beside) and the task commands. The reply is shared, so that the call is
-    // still answered when no task can be spawned.
+    // The reply is shared, so that the call is still answered when no task can be spawned.
     auto shared_reply = std::make_shared<IpcReply>(std::move(reply));
     try {
       app.spawn([&app, command, payload, shared_reply] {

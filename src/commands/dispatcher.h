@@ -34,8 +34,8 @@ using IpcReply = std::function<void(Result<IpcValue>)>;
 // Handles one request of the control panel by command name. Returns false, without calling
 // `reply`, when the name is none of the launcher's 24 commands; the shell then rejects the
 // call with command_not_found_text(name). Inline commands reply before this returns, so the
-// shell's delivery order is theirs; status and the task commands reply later from a thread
-// spawned through App::spawn.
+// shell's delivery order is theirs; the shell delivers status beside that order (see
+// runs_beside); task commands reply later from a task spawned through App::spawn.
 bool dispatch_command(App& app, const std::string& name, const IpcPayload& payload, IpcReply reply);
 
 // "Command {name} not found".

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/command_table.h"
 #include "config/app_config.h"
 #include "shell/bridge_script.h"
 #include "shell/gobject_ptr.h"
@@ -120,16 +121,21 @@ void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     pending->send(run_builtin(*builtin, request->args));
     return;
   }
+  const MainThread& main = main_;
+  IpcReply answer = [&main, pending](Result<IpcValue> result) {
+    main.post([pending, result = std::move(result)] { pending->send(result); });
+  };
   IpcPayload payload{std::move(request->args), false, std::move(request->repeated)};
-  ipc_thread_.push([this, pending, cmd = request->cmd, payload = std::move(payload)] {
-    const MainThread& main = main_;
-    IpcReply reply = [&main, pending](Result<IpcValue> result) {
-      main.post([pending, result = std::move(result)] { pending->send(result); });
-    };
-    if (!commands_(app_, cmd, payload, reply)) {
-      reply(fail(command_not_found_text(cmd)));
-    }
-  });
+  if (runs_beside(request->cmd)) {
+    beside_lane_.push(request->cmd, std::move(payload), std::move(answer));
+    return;
+  }
+  ipc_thread_.push([this, cmd = request->cmd, payload = std::move(payload),
+                    answer = std::move(answer)] { run_command(cmd, payload, answer); });
+}
+
+void IpcBridge::run_command(const std::string& cmd, const IpcPayload& payload, IpcReply reply) {
+  if (!commands_(app_, cmd, payload, reply)) reply(fail(command_not_found_text(cmd)));
 }
 
 Result<IpcValue> IpcBridge::run_builtin(const BuiltinCommand& call, const nlohmann::json& args) {

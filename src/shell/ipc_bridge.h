@@ -2,7 +2,8 @@
 // The shell's half of the IPC bridge, for the main webview only: the bridge script and
 // the script-message handler live on that webview's own content manager. Requests are
 // checked on the GTK thread (invoke key, window, origin), launcher commands go to the
-// dispatcher on the IPC thread, replies and events come back to the GTK thread. The
+// dispatcher on the IPC thread in their order (status beside it, on a lane of its own),
+// replies and events come back to the GTK thread. The
 // page's built-in calls are limited to the granted commands of the event group.
 
 #include <webkit2/webkit2.h>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "app/beside_lane.h"
 #include "app/ipc_request.h"
 #include "app/shell.h"
 #include "shell/ipc_thread.h"
@@ -43,6 +45,8 @@ class IpcBridge {
                                              const nlohmann::json& args);
   // Disconnects from the attached webview, if it still lives, and drops it.
   void forget_view();
+  // A launcher command through the dispatcher; an unknown name is refused.
+  void run_command(const std::string& cmd, const IpcPayload& payload, IpcReply reply);
 
   App& app_;
   const MainThread& main_;
@@ -57,6 +61,8 @@ class IpcBridge {
   // Listener ids of the current document, by event name. GTK thread.
   std::map<std::string, std::set<std::uint64_t>> listeners_;
   IpcThread ipc_thread_;
+  BesideLane beside_lane_{[this](const std::string& cmd, const IpcPayload& payload,
+                                 IpcReply reply) { run_command(cmd, payload, std::move(reply)); }};
 };
 
 }  // namespace morvane
