@@ -1,7 +1,5 @@
 #include "app/ipc_request.h"
 
-#include <openssl/crypto.h>
-
 #include <array>
 
 #include "config/app_config.h"
@@ -10,6 +8,19 @@
 #include "util/z85.h"
 
 namespace morvane {
+namespace {
+
+// Compared in a time that does not tell how much of the key a page guessed right.
+bool same_secret(std::string_view given, std::string_view secret) {
+  if (given.size() != secret.size()) return false;
+  volatile unsigned char difference = 0;
+  for (std::size_t i = 0; i < secret.size(); ++i) {
+    difference = difference | static_cast<unsigned char>(given[i] ^ secret[i]);
+  }
+  return difference == 0;
+}
+
+}  // namespace
 
 Result<IpcRequest> parse_ipc_request(std::string_view text) {
   auto document = parse_strict_json(text);
@@ -45,9 +56,7 @@ bool is_page_uri(std::string_view uri, std::string_view origin) {
 std::optional<std::string> refuse_request(const IpcRequest& request, std::string_view invoke_key,
                                           std::string_view window_label, std::string_view page_uri,
                                           std::string_view page_origin) {
-  bool key_matches = request.key.size() == invoke_key.size() &&
-                     CRYPTO_memcmp(request.key.data(), invoke_key.data(), invoke_key.size()) == 0;
-  if (!key_matches) return "IPC request refused: invalid invoke key";
+  if (!same_secret(request.key, invoke_key)) return "IPC request refused: invalid invoke key";
   if (window_label != kMainWindow.label || !is_page_uri(page_uri, page_origin)) {
     return "IPC request refused: only the control panel may call the launcher";
   }

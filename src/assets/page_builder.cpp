@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include <brotli/encode.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
+#include <glib.h>
 
 #include "util/text.h"
 
@@ -50,11 +49,17 @@ EmbeddedPage BuiltPage::view() {
 }
 
 std::string script_hash_source(std::string_view content) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
-  unsigned char encoded[4 * ((SHA256_DIGEST_LENGTH + 2) / 3) + 1];
-  const int length = EVP_EncodeBlock(encoded, digest, SHA256_DIGEST_LENGTH);
-  return "'sha256-" + std::string(reinterpret_cast<char*>(encoded), length) + "'";
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(content.data()),
+                    static_cast<gssize>(content.size()));
+  guint8 digest[32];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(checksum, digest, &length);
+  g_checksum_free(checksum);
+  gchar* encoded = g_base64_encode(digest, length);
+  std::string source = "'sha256-" + std::string(encoded) + "'";
+  g_free(encoded);
+  return source;
 }
 
 std::vector<std::string> inline_scripts(std::string_view html) {

@@ -51,7 +51,9 @@ void expect_telemetry_post(const RecordedRequest& request, const std::string& bo
   EXPECT_EQ(request.header_values("Accept"), std::vector<std::string>{"*/*"});
   EXPECT_EQ(request.header_values("Accept-Encoding"), std::vector<std::string>{"gzip"});
   EXPECT_EQ(request.header_values("Expect"), std::vector<std::string>{});
-  EXPECT_EQ(request.headers.size(), 6u);  // and Host
+  // The client's own: one request per connection.
+  EXPECT_EQ(request.header_values("Connection"), std::vector<std::string>{"close"});
+  EXPECT_EQ(request.headers.size(), 7u);  // and Host
   EXPECT_EQ(request.body, body);
 }
 
