@@ -1,6 +1,7 @@
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { usePolling } from "../hooks/useInterval";
+import { usePageVisible } from "../hooks/usePageVisible";
 import { usePrefs } from "../i18n/prefs";
 import { invoke } from "../ipc";
 import { squeezeColumns } from "../lib/progress-lines";
@@ -31,7 +32,9 @@ export function LogPanel({
   const follow = useRef(true);
   const pre = useRef<HTMLPreElement>(null);
 
-  usePolling(open && fileTail, FILE_TAIL_POLL_MS, () => {
+  // The log file is followed only while someone can see it.
+  const visible = usePageVisible();
+  usePolling(open && fileTail && visible, FILE_TAIL_POLL_MS, () => {
     invoke<unknown>("log_tail", { lines: FILE_TAIL_LINES }).then(
       (reply) => {
         const tail = text(reply);

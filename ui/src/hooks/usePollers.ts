@@ -5,6 +5,7 @@ import { invoke } from "../ipc";
 import { DownloadMeter, type DownloadProgress } from "../lib/download-meter";
 import { cleanServerLine, lastLine } from "../lib/progress-lines";
 import { count, text } from "../replies";
+import { usePageVisible } from "./usePageVisible";
 
 export const DOWNLOAD_POLL_MS = 2000;
 export const SERVER_LINE_POLL_MS = 1500;
@@ -37,10 +38,16 @@ export function useDownloadProgress(active: boolean): DownloadProgress | null {
   return progress;
 }
 
+// Rests while the window is hidden (nobody reads the line) and asks at once when shown.
 export function useServerLine(active: boolean): string {
   const [line, setLine] = useState("");
+  const visible = usePageVisible();
   useEffect(() => {
     if (!active) return;
+    return () => setLine("");
+  }, [active]);
+  useEffect(() => {
+    if (!active || !visible) return;
     let on = true;
     const poll = () => {
       invoke<unknown>("log_tail", { lines: 1 }).then(
@@ -56,9 +63,8 @@ export function useServerLine(active: boolean): string {
     return () => {
       on = false;
       clearInterval(id);
-      setLine("");
     };
-  }, [active]);
+  }, [active, visible]);
   return line;
 }
 

@@ -75,13 +75,23 @@ describe("the page at rest", () => {
     expect(bridge.callsOf("status")).toHaveLength(before + 2);
   });
 
-  it("keeps polling while hidden as long as the last phase was busy", async () => {
+  it("keeps polling the status while hidden as long as the last phase was busy", async () => {
     bridge.replies.status = status("starting");
+    bridge.replies.log_tail = "[10:00:00] INFO main (app.py:12) Booting plugins";
     await mountCounting();
+    expect(screen.getByText("Booting plugins")).toBeInTheDocument();
     setVisibility("hidden");
     const before = bridge.callsOf("status").length;
+    const lines = bridge.callsOf("log_tail").length;
     await advance(4000);
     expect(bridge.callsOf("status")).toHaveLength(before + 2);
+    // Nobody reads the server's last line meanwhile; shown again, it is asked for at once.
+    expect(bridge.callsOf("log_tail")).toHaveLength(lines);
+    setVisibility("visible");
+    await flush();
+    expect(bridge.callsOf("log_tail")).toHaveLength(lines + 1);
+    expect(screen.getByText("Booting plugins")).toBeInTheDocument();
+    setVisibility("hidden");
     // The start timed out: the phase is no longer busy, and the poll rests.
     bridge.replies.status = status("stopped", { last_error: "timed out" });
     await advance(2000);
