@@ -47,12 +47,18 @@ if(NODE_EXECUTABLE AND WEBKIT_WEBDRIVER)
 endif()
 
 # The launch benchmark's programs (bench/launch/measure): the bare WebKitGTK window it
-# compares the launcher with, and the probe that times the first paint and sums memory.
+# compares the launcher with, and the probes that time the first paint, sum memory and
+# sample each process's idle CPU.
 add_executable(bare_webview ${PROJECT_SOURCE_DIR}/bench/launch/bare_webview.cpp
   ${EMBEDDED_PAGE_SOURCES})
 target_link_libraries(bare_webview PRIVATE morvane_shell PkgConfig::GTK)
 pkg_check_modules(X11 IMPORTED_TARGET x11)
 if(X11_FOUND)
-  add_executable(paint_probe ${PROJECT_SOURCE_DIR}/bench/launch/paint_probe.cpp)
-  target_link_libraries(paint_probe PRIVATE PkgConfig::X11)
+  add_library(launch_probe_support STATIC ${PROJECT_SOURCE_DIR}/bench/launch/probe_support.cpp)
+  target_link_libraries(launch_probe_support PUBLIC PkgConfig::X11)
+  # Launch time and memory; idle CPU and memory over time.
+  foreach(probe paint_probe idle_probe)
+    add_executable(${probe} ${PROJECT_SOURCE_DIR}/bench/launch/${probe}.cpp)
+    target_link_libraries(${probe} PRIVATE launch_probe_support)
+  endforeach()
 endif()
