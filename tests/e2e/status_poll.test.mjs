@@ -107,6 +107,8 @@ test("the page stops polling while its window is hidden and asks again when show
   await host.registered();
   await session.invoke("e2e_close_main");
   await session.waitFor("document.visibilityState === 'hidden'");
+  // A poll sent just before may still reach the server; none after it.
+  await sleep(2500);
   const hidden = server.probes;
   await sleep(5000);
   assert.equal(server.probes, hidden);
