@@ -19,6 +19,7 @@
 #include "commands/null_or_error.h"
 #include "config/app_config.h"
 #include "shell/gtk_shell.h"
+#include "shell/thread_hand_off.h"
 
 namespace {
 
@@ -33,8 +34,10 @@ T on_gtk_thread(std::function<T()> work) {
   std::promise<T> promise;
   auto future = promise.get_future();
   auto* job = new std::function<void()>([&] { promise.set_value(work()); });
+  morvane::announce_hand_off(job);
   g_idle_add(
       +[](gpointer data) -> gboolean {
+        morvane::accept_hand_off(data);
         auto* fn = static_cast<std::function<void()>*>(data);
         (*fn)();
         delete fn;
