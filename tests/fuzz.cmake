@@ -1,8 +1,9 @@
 # libFuzzer targets, one per reader of outside input (tests/fuzz/NAME_fuzz.cpp), with clang
 # only. Each is also a test, fuzz.NAME, that runs the target once over every input of its
 # seed corpus (tests/fuzz/corpus/NAME/) without fuzzing; scripts/fuzz NAME [SECONDS] runs a
-# real campaign in a build made for it.
-if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+# real campaign in a build made for it. Not in the ThreadSanitizer build: they read on one
+# thread.
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR MORVANE_SANITIZE STREQUAL "thread")
   return()
 endif()
 

@@ -1,11 +1,12 @@
 # The sanitizers' run-time settings for the tests and fuzz targets of a sanitizer build.
-# Sourced by scripts/test and scripts/fuzz with the sanitizer: address.
+# Sourced by scripts/test and scripts/fuzz with the sanitizer: address or thread.
 
 sanitizer_environment() {
   local supp
   supp="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
   # Reports name functions, files and lines.
   export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+  export TSAN_SYMBOLIZER_PATH=$ASAN_SYMBOLIZER_PATH
   # GLib's slice allocator hides its blocks from the sanitizers; plain malloc shows them.
   export G_SLICE=always-malloc G_DEBUG=gc-friendly
   case "$1" in
@@ -14,6 +15,11 @@ sanitizer_environment() {
       export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=40:strict_init_order=1:check_initialization_order=1
       export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
       export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+      ;;
+    thread)
+      # The first report ends the process: test processes end through _Exit, which skips
+      # the exit status ThreadSanitizer would otherwise set.
+      export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1
       ;;
   esac
 }
