@@ -1,6 +1,6 @@
 // Core test processes end as the launcher does: through end_process_now, without static
 // destructors and exit handlers, because a test may leave a detached telemetry delivery
-// running (OpenSSL's exit handler would free its locks under it).
+// running, and those would free what it still uses.
 
 #include <gtest/gtest.h>
 
