@@ -3,15 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-// A build with AddressSanitizer or LeakSanitizer checks for leaks at exit, which _Exit skips.
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVANE_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define MORVANE_LEAK_CHECKED 1
-#endif
-#endif
+#include "platform/sanitizer_build.h"
 
+// A build with AddressSanitizer or LeakSanitizer checks for leaks at exit, which _Exit skips.
 #ifdef MORVANE_LEAK_CHECKED
 #include <sanitizer/lsan_interface.h>
 #endif

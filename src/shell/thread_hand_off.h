@@ -4,13 +4,8 @@
 // hand-off, so that what the handing thread wrote before counts as visible to the work;
 // elsewhere these do nothing.
 
-#if defined(__SANITIZE_THREAD__)
-#define MORVANE_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define MORVANE_TSAN 1
-#endif
-#endif
+#include "platform/sanitizer_build.h"
+
 #ifdef MORVANE_TSAN
 #include <sanitizer/tsan_interface.h>
 #endif

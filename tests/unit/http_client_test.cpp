@@ -12,15 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/sanitizer_build.h"
+
 // LeakSanitizer (LLVM 14) crashes at exit when it scans the dynamic thread-local storage
 // that GLib's TLS module leaves on GLib's worker threads; the plain build runs this test.
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVANE_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define MORVANE_LEAK_CHECKED 1
-#endif
-#endif
 
 namespace morvane {
 namespace {
