@@ -20,4 +20,13 @@ inline void require(bool holds, const char* what) {
   std::abort();
 }
 
+// A reader and its writer: whatever the reader takes from the text, written and read
+// again, is the same.
+template <class Read, class Write>
+void require_round_trip(std::string_view text, Read read, Write write, const char* what) {
+  const auto value = read(text);
+  if (!value) return;
+  require(read(write(*value)) == value, what);
+}
+
 }  // namespace morvane::fuzz

@@ -5,9 +5,8 @@
 #include "platform/single_instance.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto message = morvane::parse_instance_message(morvane::fuzz::text(data, size));
-  if (!message) return 0;
-  const auto again = morvane::parse_instance_message(morvane::render_instance_message(*message));
-  morvane::fuzz::require(again == message, "a message sent again reads back the same");
+  morvane::fuzz::require_round_trip(
+      morvane::fuzz::text(data, size), morvane::parse_instance_message,
+      morvane::render_instance_message, "a message sent again reads back the same");
   return 0;
 }

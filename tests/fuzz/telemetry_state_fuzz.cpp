@@ -4,9 +4,8 @@
 #include "telemetry/telemetry_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto state = morvane::parse_telemetry_state(morvane::fuzz::text(data, size));
-  if (!state) return 0;
-  auto again = morvane::parse_telemetry_state(morvane::render_telemetry_state(*state));
-  morvane::fuzz::require(again == state, "a stored record reads back the same");
+  morvane::fuzz::require_round_trip(morvane::fuzz::text(data, size), morvane::parse_telemetry_state,
+                                    morvane::render_telemetry_state,
+                                    "a stored record reads back the same");
   return 0;
 }
