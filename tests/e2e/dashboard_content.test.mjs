@@ -200,8 +200,10 @@ test(
       await answer('file-chooser', 'accept', report);
       await dialogsWhen('the overwrite question', (open) => open.length === 2);
       await answer('message', 'accept');
+      // The file is briefly absent while WebKit replaces it.
       await until(
-          'the replaced report', async () => (await readFile(report, 'utf8')) === 'report 3\n');
+          'the replaced report',
+          async () => (await readFile(report, 'utf8').catch(() => '')) === 'report 3\n');
     });
 
 test(
