@@ -213,7 +213,7 @@ describe.each(["light", "dark"] as const)("screens in the %s theme", (scheme) =>
     await page.getByText("Something went wrong").waitFor();
     await shot(page, `${scheme}-stopped-error`);
 
-    for (const phase of ["starting", "configuring", "upgrading", "migrating"]) {
+    for (const phase of ["starting", "stopping", "restarting", "configuring", "upgrading", "migrating"]) {
       await setStatus(page, status(phase));
       await page.getByTestId("status-dot").waitFor();
       await shot(page, `${scheme}-${phase}`);
