@@ -1,7 +1,8 @@
 // The launcher as built, plus a few commands that only end-to-end tests have: they let a
 // test emit an event from the launcher, close the main window as its close button does,
 // read the window's state, trigger an operation as the tray does, run a script in another
-// window's page, see the open dialogs and answer one as the user does, and end the
+// window's page, see the open dialogs and answer one as the user does, open a page's
+// context menu with the user's right button and pick one of its items, and end the
 // launcher. The product binary has none of them.
 
 #include <gtk/gtk.h>
@@ -160,6 +161,104 @@ bool answer_dialog(const std::string& kind, const std::string& path, bool accept
   });
 }
 
+// Presses the right button at (x, y) of the page in the window with that title, as the
+// desktop delivers a user's press; the release goes to the menu that opens.
+bool right_press(const std::string& title, double x, double y) {
+  return on_gtk_thread<bool>([&] {
+    GtkWindow* window = window_titled(title);
+    GtkWidget* view = window ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+    if (view == nullptr || !WEBKIT_IS_WEB_VIEW(view)) return false;
+    GdkWindow* target = gtk_widget_get_window(view);
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(target));
+    press->button.time = GDK_CURRENT_TIME;
+    press->button.x = x;
+    press->button.y = y;
+    int root_x = 0, root_y = 0;
+    gdk_window_get_root_coords(target, static_cast<int>(x), static_cast<int>(y), &root_x, &root_y);
+    press->button.x_root = root_x;
+    press->button.y_root = root_y;
+    press->button.button = GDK_BUTTON_SECONDARY;
+    gdk_event_set_device(
+        press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target))));
+    gtk_main_do_event(press);
+    gdk_event_free(press);
+    return true;
+  });
+}
+
+// The webview's context menu on screen, if one is open.
+GtkMenuShell* open_context_menu() {
+  GtkMenuShell* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it != nullptr; it = it->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(it->data));
+    if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_visible(child) &&
+        WEBKIT_IS_WEB_VIEW(gtk_menu_get_attach_widget(GTK_MENU(child)))) {
+      found = GTK_MENU_SHELL(child);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// An item's label as the user reads it, without its mnemonic's underscore.
+std::string label_of(GtkWidget* item) {
+  const char* label = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item)) : "";
+  std::string out;
+  for (const char* c = label != nullptr ? label : ""; *c != '\0'; ++c) {
+    if (*c != '_') out += *c;
+  }
+  return out;
+}
+
+// The labels of the open context menu's items (separators left out), or null.
+IpcValue context_menu_labels() {
+  return on_gtk_thread<IpcValue>([] {
+    GtkMenuShell* menu = open_context_menu();
+    if (menu == nullptr) return IpcValue(nullptr);
+    IpcValue labels = IpcValue::array();
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* it = items; it != nullptr; it = it->next) {
+      std::string label = label_of(GTK_WIDGET(it->data));
+      if (!label.empty()) labels.push_back(label);
+    }
+    g_list_free(items);
+    return labels;
+  });
+}
+
+// Picks the item with that label as a click does: the menu closes and the item acts. The
+// pick is only posted, like a dialog's answer.
+bool pick_menu_item(const std::string& label) {
+  return on_gtk_thread<bool>([&] {
+    GtkMenuShell* menu = open_context_menu();
+    if (menu == nullptr) return false;
+    GtkWidget* picked = nullptr;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* it = items; it != nullptr && picked == nullptr; it = it->next) {
+      if (label_of(GTK_WIDGET(it->data)) == label) picked = GTK_WIDGET(it->data);
+    }
+    g_list_free(items);
+    if (picked == nullptr) return false;
+    struct Pick {
+      GtkMenuShell* menu;
+      GtkWidget* item;
+    };
+    g_idle_add(
+        +[](gpointer data) -> gboolean {
+          auto* pick = static_cast<Pick*>(data);
+          gtk_menu_shell_activate_item(pick->menu, pick->item, TRUE);
+          g_object_unref(pick->item);
+          g_object_unref(pick->menu);
+          delete pick;
+          return G_SOURCE_REMOVE;
+        },
+        new Pick{GTK_MENU_SHELL(g_object_ref(menu)), GTK_WIDGET(g_object_ref(picked))});
+    return true;
+  });
+}
+
 std::string text_arg(const IpcPayload& payload, const char* key) {
   auto it = payload.value.find(key);
   return it != payload.value.end() && it->is_string() ? it->get<std::string>() : "";
@@ -214,6 +313,22 @@ bool e2e_commands(App& app, const std::string& name, const IpcPayload& payload, 
     bool answered = answer_dialog(text_arg(payload, "kind"), text_arg(payload, "path"),
                                   text_arg(payload, "button") == "accept");
     reply(IpcValue(answered));
+    return true;
+  }
+  if (name == "e2e_right_press") {
+    auto number = [&](const char* key) {
+      auto it = payload.value.find(key);
+      return it != payload.value.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    reply(IpcValue(right_press(text_arg(payload, "title"), number("x"), number("y"))));
+    return true;
+  }
+  if (name == "e2e_context_menu") {
+    reply(context_menu_labels());
+    return true;
+  }
+  if (name == "e2e_pick_menu_item") {
+    reply(IpcValue(pick_menu_item(text_arg(payload, "label"))));
     return true;
   }
   if (name == "e2e_exit") {
