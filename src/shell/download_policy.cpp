@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/gobject_ptr.h"
+#include "shell/menu_downloads.h"
 #include "shell/window_policy.h"
 #include "util/guarded.h"
 
@@ -48,10 +49,12 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
   WebKitWebView* view = webkit_download_get_web_view(download);
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  // A fault counts as a download nobody asked for.
+  // The user asks for a download by a navigation they started or by a download item of
+  // the context menu. A fault counts as a download nobody asked for.
   bool asked =
-      view != nullptr && uri != nullptr &&
-      run_guarded_or("the download policy", false, [&] { return take_user_navigation(view, uri); });
+      view != nullptr && uri != nullptr && run_guarded_or("the download policy", false, [&] {
+        return take_user_navigation(view, uri) || take_menu_download(view, uri);
+      });
   if (!asked) {
     webkit_download_cancel(download);
     return;

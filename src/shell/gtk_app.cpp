@@ -11,6 +11,7 @@
 #include "app/run.h"
 #include "config/app_config.h"
 #include "platform/end_process.h"
+#include "shell/menu_downloads.h"
 #include "shell/web_context.h"
 #include "shell/window_icon.h"
 #include "util/guarded.h"
@@ -125,6 +126,7 @@ GtkApp::WebWindow* GtkApp::add_window(const std::string& label, WebKitWebView* v
   g_signal_connect(window->window, "focus-in-event", G_CALLBACK(on_focus), window);
   g_signal_connect(window->window, "focus-out-event", G_CALLBACK(on_focus), window);
   apply_window_policy(view, std::move(policy));
+  watch_menu_downloads(view);
   g_signal_connect(view, "close", G_CALLBACK(on_close), window);
 
   windows_[label] = std::move(owned);

@@ -26,8 +26,8 @@ struct WindowPolicy {
 void apply_window_policy(WebKitWebView* view, WindowPolicy policy);
 
 // Whether the user started (with a click or a key) a navigation to `uri` that the policy
-// of this webview let go on; each such navigation answers true once. A download is
-// started by a navigation, so this tells whether the user asked for it.
+// of this webview let go on; each such navigation answers true once. A download that a
+// navigation starts is the user's ask when this answers true for its address.
 bool take_user_navigation(WebKitWebView* view, const std::string& uri);
 
 }  // namespace morvane

@@ -73,6 +73,19 @@ async function visitsSince(before, count) {
   return (await desktop.browserVisits()).slice(before);
 }
 
+// Opens the page's context menu on the first element the selector finds, with a press of
+// the user's right button on its middle; gives the menu's items once it is open.
+async function contextMenuOn(selector) {
+  const [x, y] = await session.execute(
+      'const box = document.querySelector(arguments[0]).getBoundingClientRect();' +
+          'return [box.left + box.width / 2, box.top + box.height / 2];',
+      selector);
+  assert.equal(await launcher('e2e_right_press', {title: 'Morvane', x, y}), true);
+  return until('the context menu', () => launcher('e2e_context_menu'));
+}
+
+const pick = async (label) => assert.equal(await launcher('e2e_pick_menu_item', {label}), true);
+
 before(async () => {
   desktop = await Desktop.start();
   // Folders that an earlier launcher left with wider modes.
@@ -157,6 +170,23 @@ test('downloads that the page starts by itself are cancelled and write nothing',
 });
 
 test(
+    'a context menu opened on a link is no ask for its download: the page that starts it ' +
+        'by itself is still cancelled',
+    async () => {
+      await load('/downloads');
+      assert.ok((await contextMenuOn('#export')).includes('Download Linked File'));
+      await pick('Copy Link Location');
+      await until('the menu to close', async () => await launcher('e2e_context_menu') === null);
+
+      // The page then starts the same download by itself.
+      await load('/downloads?unasked');
+      await session.waitFor('window.__left === true');
+      await sleep(1000);
+      assert.deepEqual(await dialogs(), []);
+      assert.deepEqual(await filesNamed(['evil.desktop', 'export.csv']), []);
+    });
+
+test(
     'a download the user starts is saved where they choose, and replaces a file only when ' +
         'they confirm',
     async () => {
@@ -230,3 +260,32 @@ test(
               (await readFile(exported, 'utf8').catch(() => '')) === 'name,value\nexample,1\n');
       assert.equal(await session.execute('return location.pathname;'), '/downloads');
     });
+
+test('a download item the user picks in the context menu asks where to save', async () => {
+  const saved = path.join(desktop.root, 'saved');
+  await mkdir(saved, {recursive: true});
+  const cases = [
+    {on: '#export', item: 'Download Linked File', name: 'export.csv', text: 'name,value\n'},
+    {on: '#chart', item: 'Save Image As', name: 'chart.svg', text: '<svg '},
+  ];
+  for (const {on, item, name, text} of cases) {
+    await load('/downloads');
+    assert.ok((await contextMenuOn(on)).includes(item), item);
+    await pick(item);
+    const [chooser] = await dialogsWhen(`the save dialog of ${item}`, (open) => open.length === 1);
+    assert.equal(chooser.name, name);
+    const file = path.join(saved, `menu-${name}`);
+    assert.equal(await answer('file-chooser', 'accept', file), true);
+    await until(
+        `the file of ${item}`,
+        async () => (await readFile(file, 'utf8').catch(() => '')).startsWith(text));
+    await dialogsWhen('the dialog to close', (open) => open.length === 0);
+  }
+
+  // Each pick counts once: the page that starts the same download by itself afterwards is
+  // still cancelled.
+  await load('/downloads?unasked');
+  await session.waitFor('window.__left === true');
+  await sleep(1000);
+  assert.deepEqual(await dialogs(), []);
+});

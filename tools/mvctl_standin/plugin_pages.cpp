@@ -42,8 +42,9 @@ std::string embeds_html() {
 }
 
 // A report saved from memory (a blob) on a click, an export the server sends as an
-// attachment, directly or behind a redirect, and, with "?unasked", a blob and the export
-// started by the page itself while it loads (window.__left is set once both are).
+// attachment, directly or behind a redirect, a chart image, and, with "?unasked", a blob
+// and the export started by the page itself while it loads (window.__left is set once both
+// are).
 constexpr const char* kDownloads = R"(<!doctype html>
 <html lang="en">
 <head><meta charset="utf-8"><title>Downloads</title></head>
@@ -52,6 +53,7 @@ constexpr const char* kDownloads = R"(<!doctype html>
 <button id="save-report" type="button">Save the report</button>
 <a id="export" href="/downloads/export.csv">Export as CSV</a>
 <a id="export-latest" href="/downloads/latest">Latest export</a>
+<img id="chart" src="/downloads/chart.svg" alt="Chart" width="120" height="60">
 <script>
 var saved = 0;
 function save(name, text) {
@@ -75,6 +77,10 @@ if (location.search === "?unasked") {
 </html>
 )";
 
+constexpr const char* kChart =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"60\">"
+    "<rect width=\"120\" height=\"60\" fill=\"#3a7\"/></svg>\n";
+
 }  // namespace
 
 void add_plugin_routes(Routes& routes) {
@@ -84,6 +90,9 @@ void add_plugin_routes(Routes& routes) {
   routes["GET /downloads/latest"] = [](const HttpRequest&) {
     return HttpResponse{
         302, "text/plain; charset=utf-8", {{"Location", "/downloads/export.csv"}}, ""};
+  };
+  routes["GET /downloads/chart.svg"] = [](const HttpRequest&) {
+    return HttpResponse{200, "image/svg+xml", {}, kChart};
   };
   routes["GET /downloads/export.csv"] = [](const HttpRequest&) {
     return HttpResponse{200,

@@ -1,0 +1,100 @@
+#include "shell/menu_downloads.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "util/guarded.h"
+
+namespace morvane {
+namespace {
+
+constexpr const char* kPicksKey = "morvane-menu-downloads";
+// Picks are taken as soon as their download starts; a few are kept should some never start.
+constexpr size_t kPicksKept = 8;
+
+// The addresses of the download items picked, newest last.
+using Picks = std::deque<std::string>;
+
+// One download item of an open menu: the webview it belongs to and the address it saves.
+struct Offer {
+  GWeakRef view;
+  std::string uri;
+};
+
+// The address that a download item saves, or "" for any other item.
+std::string saved_by(WebKitContextMenuItem* item, WebKitHitTestResult* hit) {
+  const char* uri = nullptr;
+  switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+      uri = webkit_hit_test_result_get_link_uri(hit);
+      break;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+      uri = webkit_hit_test_result_get_image_uri(hit);
+      break;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+      uri = webkit_hit_test_result_get_media_uri(hit);
+      break;
+    default:
+      break;
+  }
+  return uri != nullptr ? uri : "";
+}
+
+// The user picked the item: its download, which starts right after, is theirs.
+void on_picked(GSimpleAction*, GVariant*, gpointer data) {
+  auto* offer = static_cast<Offer*>(data);
+  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&offer->view));
+  if (view == nullptr) return;
+  auto* picks = static_cast<Picks*>(g_object_get_data(G_OBJECT(view), kPicksKey));
+  run_guarded("the menu's download item", [&] {
+    picks->push_back(offer->uri);
+    if (picks->size() > kPicksKept) picks->pop_front();
+  });
+  g_object_unref(view);
+}
+
+// The menu is about to open: each download item will tell when it is picked. WebKit connects
+// its own handler that starts the download after this one, so the pick is known first.
+gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
+                         WebKitHitTestResult* hit, gpointer) {
+  run_guarded("the context menu", [&] {
+    for (GList* it = webkit_context_menu_get_items(menu); it != nullptr; it = it->next) {
+      auto* item = WEBKIT_CONTEXT_MENU_ITEM(it->data);
+      GAction* action = webkit_context_menu_item_get_gaction(item);
+      std::string uri = saved_by(item, hit);
+      if (uri.empty() || !G_IS_SIMPLE_ACTION(action)) continue;
+      auto* offer = new Offer{{}, std::move(uri)};
+      g_weak_ref_init(&offer->view, view);
+      g_signal_connect_data(
+          action, "activate", G_CALLBACK(on_picked), offer,
+          +[](gpointer data, GClosure*) {
+            auto* offer = static_cast<Offer*>(data);
+            g_weak_ref_clear(&offer->view);
+            delete offer;
+          },
+          GConnectFlags(0));
+    }
+  });
+  return FALSE;
+}
+
+}  // namespace
+
+void watch_menu_downloads(WebKitWebView* view) {
+  g_object_set_data_full(
+      G_OBJECT(view), kPicksKey, new Picks(),
+      +[](gpointer data) { delete static_cast<Picks*>(data); });
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+}
+
+bool take_menu_download(WebKitWebView* view, const std::string& uri) {
+  auto* picks = static_cast<Picks*>(g_object_get_data(G_OBJECT(view), kPicksKey));
+  if (picks == nullptr) return false;
+  auto found = std::find(picks->begin(), picks->end(), uri);
+  if (found == picks->end()) return false;
+  picks->erase(found);
+  return true;
+}
+
+}  // namespace morvane
