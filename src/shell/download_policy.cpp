@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 
 #include "shell/gobject_ptr.h"
-#include "shell/menu_downloads.h"
 #include "shell/window_policy.h"
 #include "util/guarded.h"
 
@@ -52,9 +51,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
   // The user asks for a download by a navigation they started or by a download item of
   // the context menu. A fault counts as a download nobody asked for.
   bool asked =
-      view != nullptr && uri != nullptr && run_guarded_or("the download policy", false, [&] {
-        return take_user_navigation(view, uri) || take_menu_download(view, uri);
-      });
+      view != nullptr && uri != nullptr &&
+      run_guarded_or("the download policy", false, [&] { return take_user_navigation(view, uri); });
   if (!asked) {
     webkit_download_cancel(download);
     return;

@@ -1,19 +1,12 @@
 #include "shell/menu_downloads.h"
 
-#include <algorithm>
-#include <deque>
+#include <string>
 
+#include "shell/window_policy.h"
 #include "util/guarded.h"
 
 namespace morvane {
 namespace {
-
-constexpr const char* kPicksKey = "morvane-menu-downloads";
-// Picks are taken as soon as their download starts; a few are kept should some never start.
-constexpr size_t kPicksKept = 8;
-
-// The addresses of the download items picked, newest last.
-using Picks = std::deque<std::string>;
 
 // One download item of an open menu: the webview it belongs to and the address it saves.
 struct Offer {
@@ -46,11 +39,7 @@ void on_picked(GSimpleAction*, GVariant*, gpointer data) {
   auto* offer = static_cast<Offer*>(data);
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&offer->view));
   if (view == nullptr) return;
-  auto* picks = static_cast<Picks*>(g_object_get_data(G_OBJECT(view), kPicksKey));
-  run_guarded("the menu's download item", [&] {
-    picks->push_back(offer->uri);
-    if (picks->size() > kPicksKept) picks->pop_front();
-  });
+  run_guarded("the menu's download item", [&] { note_user_navigation(view, offer->uri); });
   g_object_unref(view);
 }
 
@@ -82,19 +71,7 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
 }  // namespace
 
 void watch_menu_downloads(WebKitWebView* view) {
-  g_object_set_data_full(
-      G_OBJECT(view), kPicksKey, new Picks(),
-      +[](gpointer data) { delete static_cast<Picks*>(data); });
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
-}
-
-bool take_menu_download(WebKitWebView* view, const std::string& uri) {
-  auto* picks = static_cast<Picks*>(g_object_get_data(G_OBJECT(view), kPicksKey));
-  if (picks == nullptr) return false;
-  auto found = std::find(picks->begin(), picks->end(), uri);
-  if (found == picks->end()) return false;
-  picks->erase(found);
-  return true;
 }
 
 }  // namespace morvane

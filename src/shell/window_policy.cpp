@@ -17,15 +17,17 @@ struct ViewPolicy {
   // The addresses of the latest navigations that the user started, newest last.
   std::deque<std::string> user_started;
 
+  void remember(const std::string& url) {
+    user_started.push_back(url);
+    if (user_started.size() > kUserNavigationsKept) user_started.pop_front();
+  }
+
   // Judges the navigation and, when it goes on and the user started it, remembers it. A
   // fault in the judge refuses the navigation.
   bool judge(const NavigationRequest& request) {
     return run_guarded_or("the navigation guard", false, [&] {
       if (!policy.may_navigate(request)) return false;
-      if (request.user_gesture) {
-        user_started.push_back(request.url);
-        if (user_started.size() > kUserNavigationsKept) user_started.pop_front();
-      }
+      if (request.user_gesture) remember(request.url);
       return true;
     });
   }
@@ -81,6 +83,11 @@ void apply_window_policy(WebKitWebView* view, WindowPolicy policy) {
       +[](gpointer data) { delete static_cast<ViewPolicy*>(data); });
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), kept);
   g_signal_connect(view, "create", G_CALLBACK(on_create), kept);
+}
+
+void note_user_navigation(WebKitWebView* view, const std::string& uri) {
+  auto* kept = static_cast<ViewPolicy*>(g_object_get_data(G_OBJECT(view), kPolicyKey));
+  if (kept != nullptr) kept->remember(uri);
 }
 
 bool take_user_navigation(WebKitWebView* view, const std::string& uri) {

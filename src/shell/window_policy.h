@@ -26,8 +26,13 @@ struct WindowPolicy {
 void apply_window_policy(WebKitWebView* view, WindowPolicy policy);
 
 // Whether the user started (with a click or a key) a navigation to `uri` that the policy
-// of this webview let go on; each such navigation answers true once. A download that a
-// navigation starts is the user's ask when this answers true for its address.
+// of this webview let go on, or asked for it as `note_user_navigation` records; each such
+// ask answers true once. A download is the user's ask when this answers true for its
+// address.
 bool take_user_navigation(WebKitWebView* view, const std::string& uri);
+
+// Records an ask of the user's for `uri` that no navigation of the page carries (a download
+// item picked in the context menu), as a navigation the user started.
+void note_user_navigation(WebKitWebView* view, const std::string& uri);
 
 }  // namespace morvane
