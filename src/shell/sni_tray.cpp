@@ -8,7 +8,6 @@
 namespace morvane {
 namespace {
 
-constexpr const char* kWatcherName = kStatusNotifierWatcher;
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kMenuIdKey = "morvane-menu-id";
 constexpr std::array<int, 6> kPixmapSizes{16, 22, 24, 32, 48, 64};
@@ -94,8 +93,8 @@ void on_item_activated(DbusmenuMenuitem* item, guint, gpointer handler) {
 bool status_notifier_watcher_present(GDBusConnection* bus) {
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000,
-      nullptr, nullptr);
+      g_variant_new("(s)", kStatusNotifierWatcher), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+      2000, nullptr, nullptr);
   if (reply == nullptr) return false;
   gboolean owned = FALSE;
   g_variant_get(reply, "(b)", &owned);
@@ -147,7 +146,7 @@ Result<std::unique_ptr<SniTray>> SniTray::create(GDBusConnection* bus, const std
       },
       self, nullptr);
   tray->watch_id_ = g_bus_watch_name_on_connection(
-      bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      bus, kStatusNotifierWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
       +[](GDBusConnection*, const char*, const char*, gpointer data) {
         auto* me = static_cast<SniTray*>(data);
         me->watcher_present_ = true;
@@ -176,7 +175,7 @@ void SniTray::register_with_watcher() {
   if (!name_owned_ || !watcher_present_) return;
   if (!cancellable_) cancellable_.reset(g_cancellable_new());
   g_dbus_connection_call(
-      bus_.get(), kWatcherName, "/StatusNotifierWatcher", kWatcherName,
+      bus_.get(), kStatusNotifierWatcher, "/StatusNotifierWatcher", kStatusNotifierWatcher,
       "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()), nullptr,
       G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
       +[](GObject* bus, GAsyncResult* result, gpointer data) {

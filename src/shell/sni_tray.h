@@ -10,8 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "app/app.h"
 #include "shell/gobject_ptr.h"
-#include "shell/tray_backend.h"
+#include "shell/tray_menu_text.h"
 
 namespace morvane {
 
@@ -21,16 +22,16 @@ inline constexpr const char* kStatusNotifierWatcher = "org.kde.StatusNotifierWat
 // True when a StatusNotifierWatcher owns its name on the bus.
 bool status_notifier_watcher_present(GDBusConnection* bus);
 
-class SniTray : public TrayBackend {
+class SniTray {
  public:
   // `serial` numbers the icons of this process (1, 2, ...); the first one answers on the
   // usual object path. `icon` may be null.
   static Result<std::unique_ptr<SniTray>> create(GDBusConnection* bus, const std::string& app_id,
                                                  int serial, const TrayIconDesc& desc,
                                                  GdkPixbuf* icon);
-  ~SniTray() override;
+  ~SniTray();
 
-  void set_menu(const TrayMenu& menu) override;
+  void set_menu(const TrayMenu& menu);
   // Whether a StatusNotifierWatcher has taken the item (it answered the registration) and
   // has not gone since.
   bool registered() const { return registered_; }

@@ -7,17 +7,18 @@
 
 #include <memory>
 
+#include "app/app.h"
 #include "shell/gobject_ptr.h"
-#include "shell/tray_backend.h"
+#include "shell/tray_menu_text.h"
 
 namespace morvane {
 
-class StatusIconTray : public TrayBackend {
+class StatusIconTray {
  public:
   StatusIconTray(const TrayIconDesc& desc, GdkPixbuf* icon);
-  ~StatusIconTray() override;
+  ~StatusIconTray();
 
-  void set_menu(const TrayMenu& menu) override;
+  void set_menu(const TrayMenu& menu);
   GtkStatusIcon* status_icon() const { return icon_; }
   // Whether a system tray shows the icon.
   bool embedded() const;

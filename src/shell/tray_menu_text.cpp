@@ -1,4 +1,4 @@
-#include "shell/tray_backend.h"
+#include "shell/tray_menu_text.h"
 
 namespace morvane {
 
