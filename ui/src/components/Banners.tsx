@@ -85,15 +85,15 @@ export function FailureCard({ error, testId, children }: { error: string; testId
 export function CloudCard({ call }: { call: Command }) {
   const { t } = usePrefs();
   return (
-    <section className="relative overflow-hidden rounded-xl bg-gradient-to-br from-[#2f6fdb] to-[#4a93e6] p-4 text-white">
+    <section className="relative overflow-hidden rounded-xl bg-gradient-to-br from-[#1e56c8] to-[#2f6fdb] p-4 text-white">
       <Cloud aria-hidden className="absolute -right-4 -top-4 size-28 opacity-15" />
       <div className="relative">
         <div className="text-[14px] font-semibold">{t.cloudTitle}</div>
-        <p className="mt-1 text-[12px] leading-relaxed text-white/90">{t.cloudBody}</p>
+        <p className="mt-1 text-[12px] leading-relaxed">{t.cloudBody}</p>
         <button
           type="button"
           onClick={() => call("open_cloud")}
-          className="mt-3 inline-flex items-center gap-1 rounded-md bg-white px-3 h-8 text-[13px] font-medium text-[#2f6fdb] hover:bg-white/90 focus-visible:outline-white"
+          className="mt-3 inline-flex items-center gap-1 rounded-md bg-white px-3 h-8 text-[13px] font-medium text-[#1e56c8] hover:bg-white/90 focus-visible:outline-white"
         >
           {t.cloudCta}
           <ArrowUpRight className="size-3.5" />

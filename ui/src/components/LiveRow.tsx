@@ -4,7 +4,7 @@ export function LiveRow({ text, counter }: { text?: string; counter?: string | n
   return (
     <div data-testid="live-row" className="mt-2 flex min-w-0 items-center gap-2">
       {counter && (
-        <span className="shrink-0 rounded bg-primary/10 px-1.5 py-0.5 text-[11px] font-medium tabular-nums text-primary">
+        <span className="shrink-0 rounded bg-primary/10 px-1.5 py-0.5 text-[11px] font-medium tabular-nums text-primary-text">
           {counter}
         </span>
       )}

@@ -16,7 +16,7 @@ export const MainView = memo(function MainView({ m }: { m: PanelModel }) {
       <header className={cx(COLUMN, "flex items-center gap-2.5 px-4 pt-4 pb-3")}>
         <img src={logo} alt="" className="size-9 rounded-lg" />
         <h1 className="text-[17px] font-semibold">Morvane</h1>
-        <span className="rounded-full bg-primary/10 px-2 py-0.5 text-[11px] font-medium text-primary">
+        <span className="rounded-full bg-primary/10 px-2 py-0.5 text-[11px] font-medium text-primary-text">
           Desktop {t.beta}
         </span>
         {m.status && <span className="text-[11px] text-muted-foreground">v{m.status.app_version}</span>}

@@ -151,7 +151,7 @@ export function PhaseCard({ m }: { m: PanelModel }) {
             {t.start}
           </Button>
         ) : (
-          <Button variant="primary" className="h-9 flex-1" disabled>
+          <Button variant="pending" className="h-9 flex-1" disabled>
             <Spinner />
             {phaseLabel(t, phase)}
           </Button>

@@ -16,12 +16,15 @@ export function Spinner({ className }: { className?: string }) {
   return <Loader2 ref={ref} aria-hidden className={className ?? "size-4"} />;
 }
 
-type Variant = "primary" | "secondary" | "ghost";
+type Variant = "primary" | "secondary" | "ghost" | "pending";
 
 const VARIANTS: Record<Variant, string> = {
-  primary: "bg-primary text-primary-foreground hover:opacity-90",
-  secondary: "border bg-card hover:bg-muted",
-  ghost: "text-muted-foreground hover:bg-muted hover:text-foreground",
+  primary: "bg-primary text-primary-foreground hover:opacity-90 disabled:opacity-50",
+  secondary: "border bg-card hover:bg-muted disabled:opacity-50",
+  ghost: "text-muted-foreground hover:bg-muted hover:text-foreground disabled:opacity-50",
+  // The primary action's place while an operation runs, for minutes at times: a tint, not a
+  // faded button, so that its label stays readable.
+  pending: "bg-primary/10 text-primary-text",
 };
 
 export function Button({
@@ -34,7 +37,7 @@ export function Button({
       type="button"
       {...props}
       className={cx(
-        "inline-flex items-center justify-center gap-1.5 rounded-md px-3 h-8 text-[13px] font-medium transition-colors disabled:opacity-50 disabled:pointer-events-none",
+        "inline-flex items-center justify-center gap-1.5 rounded-md px-3 h-8 text-[13px] font-medium transition-colors disabled:pointer-events-none",
         VARIANTS[variant],
         className,
       )}

@@ -512,7 +512,7 @@ function TextInput({
       autoComplete="off"
       {...props}
       className={cx(
-        "h-8 rounded-md border bg-background px-2 text-[13px] outline-offset-0 focus:border-primary disabled:opacity-50",
+        "h-8 rounded-md border bg-background px-2 text-[13px] outline-offset-0 placeholder:text-muted-foreground focus:border-primary disabled:opacity-50",
         width,
         className,
       )}
