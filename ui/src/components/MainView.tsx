@@ -6,7 +6,7 @@ import { DOCS_URL, MARKET_URL } from "../lib/links";
 import type { PanelModel } from "../model";
 import { CloudCard, ErrorCard, LoginBanners } from "./Banners";
 import { PhaseCard } from "./PhaseCard";
-import { COLUMN, cx, IconButton } from "./ui";
+import { COLUMN, cx, IconButton, ViewBody } from "./ui";
 
 // Renders again only when the model changes (ControlPanel keeps it while nothing changed).
 export const MainView = memo(function MainView({ m }: { m: PanelModel }) {
@@ -24,14 +24,14 @@ export const MainView = memo(function MainView({ m }: { m: PanelModel }) {
           <Settings className="size-4" />
         </IconButton>
       </header>
-      <main className="min-h-0 flex-1 overflow-y-auto">
+      <ViewBody>
         <div className={cx(COLUMN, "flex flex-col gap-3 px-4 pb-4 [&>*]:shrink-0")}>
           <PhaseCard m={m} />
           <LoginBanners login={m.login} call={m.call} />
           {m.shownError && !m.busy && <ErrorCard error={m.shownError} phase={m.phase} run={m.run} call={m.call} />}
           <CloudCard call={m.call} />
         </div>
-      </main>
+      </ViewBody>
       <footer className="border-t">
         {/* Labels never break; in a narrow window the links move below the folders instead. */}
         <div className={cx(COLUMN, "flex flex-wrap items-center gap-y-0.5 px-3 py-2 text-[12px]")}>

@@ -137,6 +137,20 @@ export function Segmented<T extends string>({
   );
 }
 
+// The scrolling middle of a view, between its header and its footer. A control that takes focus
+// comes fully into view there, its ring included: WebKit by itself reveals only a text field's
+// caret, which leaves the field's lower edge under the footer.
+export function ViewBody({ children }: { children: ReactNode }) {
+  return (
+    <main
+      className="min-h-0 flex-1 overflow-y-auto"
+      onFocus={(e) => e.target.scrollIntoView?.({ block: "nearest", inline: "nearest" })}
+    >
+      {children}
+    </main>
+  );
+}
+
 // A view's content column: the whole width of a window of the usual size, centred and capped in
 // a maximised one so that buttons and lines keep a length that reads well.
 export const COLUMN = "mx-auto w-full max-w-2xl";

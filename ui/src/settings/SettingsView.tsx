@@ -10,7 +10,7 @@ import {
   Trash2,
 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type InputHTMLAttributes, type ReactNode } from "react";
-import { Button, Card, COLUMN, cx, Ellipsis, IconButton, Segmented, Spinner, Switch } from "../components/ui";
+import { Button, Card, COLUMN, cx, Ellipsis, IconButton, Segmented, Spinner, Switch, ViewBody } from "../components/ui";
 import { LANGUAGES } from "../i18n/languages";
 import { setLanguage, setTheme, usePrefs, type Theme } from "../i18n/prefs";
 import { useEvent } from "../hooks/useEvent";
@@ -112,7 +112,7 @@ export function SettingsView({
         </IconButton>
         <h1 className="text-[16px] font-semibold">{s.title}</h1>
       </header>
-      <main className="min-h-0 flex-1 overflow-y-auto">
+      <ViewBody>
         <div className={cx(COLUMN, "flex flex-col gap-3 px-4 pb-4 [&>*]:shrink-0")}>
           <Appearance />
           {!installed ? (
@@ -305,7 +305,7 @@ export function SettingsView({
             </>
           )}
         </div>
-      </main>
+      </ViewBody>
       {ready && (
         <footer className="border-t">
           <div className={cx(COLUMN, "px-4 py-3")}>
