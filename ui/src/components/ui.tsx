@@ -1,6 +1,6 @@
 // Small building blocks shared by the views.
 import { Loader2 } from "lucide-react";
-import type { ButtonHTMLAttributes, ReactNode } from "react";
+import { useRef, type ButtonHTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
 import { useTick } from "../hooks/useTick";
 import { spinnerAngle } from "../lib/ticker";
 
@@ -102,6 +102,16 @@ export function Switch({
   );
 }
 
+const ARROW_STEPS: Record<string, number | "first" | "last"> = {
+  ArrowLeft: -1,
+  ArrowUp: -1,
+  ArrowRight: 1,
+  ArrowDown: 1,
+  Home: "first",
+  End: "last",
+};
+
+// A choice of one among a few, as a radio group: one Tab stop, arrows to move.
 export function Segmented<T extends string>({
   value,
   options,
@@ -115,16 +125,34 @@ export function Segmented<T extends string>({
   disabled?: boolean;
   label: string;
 }) {
+  // One Tab stop for the group: the checked option, or the first while none is.
+  const stop = Math.max(0, options.findIndex((o) => o.value === value));
+  const buttons = useRef<(HTMLButtonElement | null)[]>([]);
+  // Arrows move to the previous or next option, round the ends, and choose it.
+  const onKeyDown = (e: KeyboardEvent<HTMLButtonElement>, at: number) => {
+    const step = ARROW_STEPS[e.key];
+    if (step === undefined) return;
+    e.preventDefault();
+    const next =
+      step === "first" ? 0 : step === "last" ? options.length - 1 : (at + step + options.length) % options.length;
+    buttons.current[next]?.focus();
+    onChange(options[next].value);
+  };
   return (
     <div role="radiogroup" aria-label={label} className="inline-flex rounded-md border bg-muted p-0.5">
-      {options.map((o) => (
+      {options.map((o, i) => (
         <button
           key={o.value}
+          ref={(el) => {
+            buttons.current[i] = el;
+          }}
           type="button"
           role="radio"
           aria-checked={value === o.value}
+          tabIndex={i === stop ? 0 : -1}
           disabled={disabled}
           onClick={() => onChange(o.value)}
+          onKeyDown={(e) => onKeyDown(e, i)}
           className={cx(
             "rounded px-2.5 h-7 text-[12px] font-medium disabled:opacity-50",
             value === o.value ? "bg-card text-foreground shadow-sm" : "text-muted-foreground hover:text-foreground",

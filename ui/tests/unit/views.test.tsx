@@ -1,4 +1,5 @@
 import { act, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import ControlPanel from "../../src/ControlPanel";
 import { InstallChecklist, stepState } from "../../src/components/InstallChecklist";
@@ -265,6 +266,40 @@ describe("settings view", () => {
     await flush();
     expect(bridge.callsOf("set_telemetry")).toEqual([{ enabled: false }]);
     expect(sw).toHaveAttribute("aria-checked", "true");
+  });
+
+  it("makes each radio group one Tab stop whose arrows move and choose, round the ends", async () => {
+    // Kest "other": no option of that group is checked, so its first one takes the stop.
+    bridge.replies.get_settings = { ...unstarted, config_exists: true };
+    const user = userEvent.setup();
+    render(<SettingsView status={status("stopped")} onBack={() => {}} onMigrate={() => {}} />);
+    await flush();
+    const reached: string[] = [];
+    for (let i = 0; i < 40; i++) {
+      await user.tab();
+      const el = document.activeElement as HTMLElement;
+      if (el.getAttribute("role") === "radio") reached.push(el.textContent!);
+    }
+    expect(new Set(reached)).toEqual(new Set(["System", "This computer"]));
+
+    const theme = screen.getByRole("radiogroup", { name: "Theme" });
+    within(theme).getByRole("radio", { name: "System" }).focus();
+    for (const [key, now] of [
+      ["{ArrowRight}", "Light"],
+      ["{ArrowDown}", "Dark"],
+      ["{ArrowRight}", "System"],
+      ["{ArrowLeft}", "Dark"],
+      ["{ArrowUp}", "Light"],
+      ["{Home}", "System"],
+      ["{End}", "Dark"],
+    ]) {
+      await user.keyboard(key);
+      const radio = within(theme).getByRole("radio", { name: now });
+      expect(document.activeElement, key).toBe(radio);
+      expect(radio, key).toHaveAttribute("aria-checked", "true");
+      expect(radio.tabIndex, key).toBe(0);
+    }
+    expect(document.documentElement.dataset.theme).toBe("dark");
   });
 
   it("shows the saved message for a stopped server and keeps edits when the save fails", async () => {
