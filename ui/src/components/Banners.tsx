@@ -1,7 +1,7 @@
 import { AlertCircle, ArrowUpRight, Cloud } from "lucide-react";
-import type { ReactNode } from "react";
+import { Children, type ReactNode } from "react";
 import { usePrefs } from "../i18n/prefs";
-import type { Command } from "../hooks/useStatus";
+import type { CalledCommand, Command } from "../hooks/useStatus";
 import type { LoginPayload } from "../types";
 import { Button, Spinner } from "./ui";
 
@@ -40,17 +40,22 @@ export function LoginBanners({ login, call }: { login: LoginPayload | null; call
 
 export function ErrorCard({
   error,
+  errorOf,
   phase,
   run,
   call,
 }: {
   error: string;
+  errorOf: CalledCommand | null;
   phase: string | undefined;
   run: Command;
   call: Command;
 }) {
   const { t } = usePrefs();
   const retry = phase === "not_installed" ? "install" : phase === "stopped" ? "start" : null;
+  // When the error is that the Logs folder would not open, the card shows that failure and no
+  // longer offers the folder as the way out.
+  const logsFailed = errorOf?.cmd === "open_folder" && errorOf.args.kind === "logs";
   return (
     <FailureCard error={error} testId="error-card">
       {retry && (
@@ -58,7 +63,7 @@ export function ErrorCard({
           {t.retry}
         </Button>
       )}
-      <Button onClick={() => call("open_folder", { kind: "logs" })}>{t.logsFolder}</Button>
+      {!logsFailed && <Button onClick={() => call("open_folder", { kind: "logs" })}>{t.logsFolder}</Button>}
     </FailureCard>
   );
 }
@@ -77,7 +82,7 @@ export function FailureCard({ error, testId, children }: { error: string; testId
         {t.errorTitle}
       </div>
       <pre className="mt-2 max-h-24 overflow-y-auto whitespace-pre-wrap wrap-anywhere font-sans text-[12px]">{error}</pre>
-      <div className="mt-3 flex gap-2">{children}</div>
+      {Children.toArray(children).length > 0 && <div className="mt-3 flex gap-2">{children}</div>}
     </section>
   );
 }

@@ -28,7 +28,9 @@ export const MainView = memo(function MainView({ m }: { m: PanelModel }) {
         <div className={cx(COLUMN, "flex flex-col gap-3 px-4 pb-4 [&>*]:shrink-0")}>
           <PhaseCard m={m} />
           <LoginBanners login={m.login} call={m.call} />
-          {m.shownError && !m.busy && <ErrorCard error={m.shownError} phase={m.phase} run={m.run} call={m.call} />}
+          {m.shownError && !m.busy && (
+            <ErrorCard error={m.shownError} errorOf={m.actionErrorOf} phase={m.phase} run={m.run} call={m.call} />
+          )}
           <CloudCard call={m.call} />
         </div>
       </ViewBody>

@@ -18,6 +18,11 @@ export const HEALTH_STEP = 5;
 
 export type Command = (cmd: string, args?: Record<string, unknown>) => Promise<void>;
 
+export interface CalledCommand {
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
 export interface Downloads {
   started: number;
   done: number;
@@ -30,6 +35,9 @@ export interface StatusState {
   failedStep: number | null;
   opStartedAt: number | null;
   actionError: string | null;
+  // The quick command whose failure `actionError` holds (null for a run's or a poll's), so that
+  // the error card does not offer that same command as the remedy.
+  actionErrorOf: CalledCommand | null;
   live: string;
   downloads: Downloads;
   run: Command;
@@ -60,7 +68,7 @@ export function useStatus(): StatusState {
   const [doneSteps, setDoneSteps] = useState(0);
   const [failedStep, setFailedStep] = useState<number | null>(null);
   const [opStartedAt, setOpStartedAt] = useState<number | null>(null);
-  const [actionError, setActionError] = useState<string | null>(null);
+  const [failure, setFailure] = useState<{ text: string; of: CalledCommand | null } | null>(null);
   const [live, setLive] = useState("");
   const [downloads, setDownloads] = useState<Downloads>({ started: 0, done: 0 });
   const [opTimed, setOpTimed] = useState(false);
@@ -96,7 +104,7 @@ export function useStatus(): StatusState {
         if (mounted.current) applyStatus(s, epoch);
       },
       (e) => {
-        if (mounted.current) setActionError(errorText(e));
+        if (mounted.current) setFailure({ text: errorText(e), of: null });
       },
     );
   }, [applyStatus]);
@@ -149,7 +157,7 @@ export function useStatus(): StatusState {
     (cmd, args = {}) =>
       once("run", async () => {
         const before = timing.current;
-        setActionError(null);
+        setFailure(null);
         setOpLog([]);
         stepCounter.current = 0;
         setDoneSteps(0);
@@ -161,7 +169,7 @@ export function useStatus(): StatusState {
         try {
           await invoke(cmd, args);
         } catch (e) {
-          setActionError(errorText(e));
+          setFailure({ text: errorText(e), of: null });
           // Refused ("busy: start"): whatever runs was not started by this press, and keeps
           // the timing it had.
           setTiming(before.startedAt, before.timed);
@@ -177,18 +185,31 @@ export function useStatus(): StatusState {
   const call = useCallback<Command>(
     (cmd, args = {}) =>
       once(`call ${cmd}`, async () => {
-        setActionError(null);
+        setFailure(null);
         try {
           await invoke(cmd, args);
         } catch (e) {
-          setActionError(errorText(e));
+          setFailure({ text: errorText(e), of: { cmd, args } });
         }
       }),
     [once],
   );
 
   return useMemo(
-    () => ({ status, opLog, doneSteps, failedStep, opStartedAt, actionError, live, downloads, run, call, opTimed }),
-    [status, opLog, doneSteps, failedStep, opStartedAt, actionError, live, downloads, run, call, opTimed],
+    () => ({
+      status,
+      opLog,
+      doneSteps,
+      failedStep,
+      opStartedAt,
+      actionError: failure?.text ?? null,
+      actionErrorOf: failure?.of ?? null,
+      live,
+      downloads,
+      run,
+      call,
+      opTimed,
+    }),
+    [status, opLog, doneSteps, failedStep, opStartedAt, failure, live, downloads, run, call, opTimed],
   );
 }

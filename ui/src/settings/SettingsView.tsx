@@ -17,7 +17,7 @@ import { useEvent } from "../hooks/useEvent";
 import { useSingleFlight } from "../hooks/useSingleFlight";
 import { errorText, invoke } from "../ipc";
 import { readSaveReply, readSnapshot, readUpdateCheck } from "../replies";
-import type { SettingsSnapshot, Status, UpdateCheck } from "../types";
+import { isBusy, type SettingsSnapshot, type Status, type UpdateCheck } from "../types";
 import {
   buildForm,
   detectedProxy,
@@ -84,6 +84,14 @@ export function SettingsView({
     load(true).catch(() => {});
   });
   const edit = (patch: Partial<SettingsForm>) => setForm((f) => (f ? { ...f, ...patch } : f));
+
+  // "Morvane is restarting" holds while the restart and the start after it run; the first status
+  // that shows them over turns it into the message of a save that needs no restart.
+  const phase = status.phase;
+  useEffect(() => {
+    if (result?.kind !== "ok" || result.key !== "savedRestarted" || isBusy(phase)) return;
+    setResult({ ...result, key: savedMessageKey(false, phase === "running") });
+  }, [result, phase]);
 
   const save = async () => {
     if (!initial || !form) return;

@@ -81,6 +81,8 @@ describe("the control panel in a browser, under the launcher's policy", () => {
         get_telemetry: true,
         save_settings: { warnings: ["proxy.https: not reachable"], restarted: true },
       },
+      // The launcher sends the status after the restart before its reply.
+      delays: { save_settings: 500 },
     });
     await page.getByRole("button", { name: "Settings" }).click();
     await page.getByRole("heading", { name: "Network" }).waitFor();
@@ -91,8 +93,11 @@ describe("the control panel in a browser, under the launcher's policy", () => {
     await page.getByLabel("Tool call timeout (seconds)").fill("1.2.3");
     await page.getByText("Unsaved changes").waitFor();
     await save.click();
+    await setStatus(page, status("starting"));
     await page.getByText("Saved. Morvane is restarting").waitFor();
     await page.getByText("proxy.https: not reachable").waitFor();
+    await setStatus(page, status("running"));
+    await page.getByText("Saved", { exact: true }).waitFor();
     expect(await callsOf(page, "save_settings")).toEqual([
       {
         changes: [

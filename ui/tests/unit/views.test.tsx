@@ -52,6 +52,30 @@ describe("main view", () => {
     }
   });
 
+  it.each([["error card"], ["footer"]])(
+    "stops offering the Logs folder in the error card once opening it from the %s failed",
+    async (where) => {
+      bridge.replies.status = status("running", { last_error: "mvctl start failed" });
+      bridge.replies.open_folder = new Rejection("cannot open /x/logs: No such file or directory");
+      render(<ControlPanel />);
+      await flush();
+      const card = () => screen.getByTestId("error-card");
+      const logs = () => within(card()).queryByRole("button", { name: "Logs folder" });
+      const from = where === "footer" ? screen.getByRole("contentinfo") : card();
+      await act(async () => within(from).getByRole("button", { name: "Logs folder" }).click());
+      await flush();
+      expect(bridge.callsOf("open_folder")).toEqual([{ kind: "logs" }]);
+      expect(within(card()).getByText("cannot open /x/logs: No such file or directory")).toBeInTheDocument();
+      expect(logs()).toBeNull();
+      // Another action clears that failure: the status's error and its remedy are back.
+      bridge.replies.open_folder = null;
+      await act(async () => screen.getByRole("button", { name: "Data folder" }).click());
+      await flush();
+      expect(within(card()).getByText("mvctl start failed")).toBeInTheDocument();
+      expect(logs()).not.toBeNull();
+    },
+  );
+
   it("hides the error card while busy and shows the configuring card", async () => {
     bridge.replies.status = status("configuring", { last_error: "boom" });
     render(<ControlPanel />);
@@ -266,6 +290,29 @@ describe("settings view", () => {
     await flush();
     expect(bridge.callsOf("set_telemetry")).toEqual([{ enabled: false }]);
     expect(sw).toHaveAttribute("aria-checked", "true");
+  });
+
+  it.each([
+    ["running", "Saved"],
+    ["stopped", "Saved. Applies the next time Morvane starts"],
+  ])("ends the restarting message once the restart is over, %s: %s", async (after, message) => {
+    bridge.replies.get_settings = { ...unstarted, config_exists: true };
+    const view = (phase: string) => <SettingsView status={status(phase)} onBack={() => {}} onMigrate={() => {}} />;
+    const { rerender } = render(view("running"));
+    await flush();
+    await act(async () => screen.getByRole("switch", { name: "GitHub mirrors" }).click());
+    bridge.hold("save_settings");
+    await act(async () => screen.getByRole("button", { name: "Save and restart Morvane" }).click());
+    rerender(view("restarting"));
+    rerender(view("starting"));
+    await bridge.settle("save_settings", { warnings: ["proxy.https: not reachable"], restarted: true });
+    await flush();
+    const shown = () => screen.getByTestId("save-result");
+    expect(shown()).toHaveTextContent("Saved. Morvane is restarting");
+    rerender(view(after));
+    await flush();
+    expect(shown().firstChild).toHaveTextContent(new RegExp(`^${message}$`));
+    expect(shown()).toHaveTextContent("proxy.https: not reachable");
   });
 
   it("makes each radio group one Tab stop whose arrows move and choose, round the ends", async () => {
