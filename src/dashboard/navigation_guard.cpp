@@ -1,5 +1,6 @@
 #include "dashboard/navigation_guard.h"
 
+#include "dashboard/opener_address.h"
 #include "dashboard/resume_sign_in.h"
 #include "platform/opener.h"
 #include "util/form_urlencoded.h"
@@ -51,7 +52,7 @@ bool NavigationGuard::operator()(const Url& target, bool user_gesture) const {
       return false;
     }
     case GuardDecision::OpenExternally:
-      if (user_gesture) (void)app_->opener().open_url(target.serialize());
+      if (user_gesture) (void)app_->opener().open_url(opener_address(target));
       return false;
     case GuardDecision::Deny:
       return false;
