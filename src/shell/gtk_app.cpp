@@ -12,6 +12,7 @@
 #include "config/app_config.h"
 #include "platform/end_process.h"
 #include "shell/menu_downloads.h"
+#include "shell/permission_policy.h"
 #include "shell/web_context.h"
 #include "shell/window_icon.h"
 #include "util/guarded.h"
@@ -127,6 +128,7 @@ GtkApp::WebWindow* GtkApp::add_window(const std::string& label, WebKitWebView* v
   g_signal_connect(window->window, "focus-out-event", G_CALLBACK(on_focus), window);
   apply_window_policy(view, std::move(policy));
   watch_menu_downloads(view);
+  refuse_permission_requests(view);
   g_signal_connect(view, "close", G_CALLBACK(on_close), window);
 
   windows_[label] = std::move(owned);

@@ -4,6 +4,7 @@
 
 #include "account_routes.h"
 #include "dashboard_pages.h"
+#include "device_pages.h"
 #include "plugin_pages.h"
 
 namespace standin {
@@ -20,6 +21,7 @@ Routes server_routes(const ServerContext& context) {
   add_account_routes(routes, context, store);
   add_asset_routes(routes);
   add_plugin_routes(routes);
+  add_device_routes(routes);
   routes["GET /"] = [context, store](const HttpRequest& r) {
     return html(200, dashboard_html(context.port, signed_in(r, *store)));
   };
