@@ -14,6 +14,7 @@
 #include "shell/menu_downloads.h"
 #include "shell/permission_policy.h"
 #include "shell/web_context.h"
+#include "shell/web_process_recovery.h"
 #include "shell/window_icon.h"
 #include "util/guarded.h"
 
@@ -87,6 +88,7 @@ void GtkApp::open_main_window() {
       WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
       bridge_->content_manager(), "is-controlled-by-automation", automation_requested(), nullptr));
   main_view_ = view;
+  recover_web_process(view, {/*reload_at_once=*/true, std::string(parts_.page.url)});
   // The control panel keeps to its page's origin and opens no new windows.
   WindowPolicy policy{[origin = std::string(parts_.page.origin)](const NavigationRequest& request) {
                         return is_page_uri(request.url, origin);
@@ -270,7 +272,10 @@ Result<void> GtkApp::unminimize_window(const std::string& label) {
 }
 
 Result<void> GtkApp::focus_window(const std::string& label) {
-  return with_window(label, [](WebWindow& w) { gtk_window_present(w.window); });
+  return with_window(label, [](WebWindow& w) {
+    reload_if_ended(w.view);
+    gtk_window_present(w.window);
+  });
 }
 
 Result<void> GtkApp::create_window(const WebWindowDesc& desc) {
@@ -292,6 +297,8 @@ Result<void> GtkApp::create_window(const WebWindowDesc& desc) {
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                      manager, "is-controlled-by-automation", automation_requested(), nullptr));
     g_object_unref(manager);
+    // The server's page is not reloaded by itself: it may be what ends its process.
+    recover_web_process(view, {});
     // Every navigation before the window's handler (none: every navigation goes on), and
     // new-window requests in the window itself.
     WindowPolicy policy{[judge = desc.on_navigation](const NavigationRequest& request) {

@@ -3,15 +3,25 @@
 // read the window's state, trigger an operation as the tray does, run a script in another
 // window's page, see the open dialogs and answer one as the user does, open a page's
 // context menu with the user's right button and pick one of its items, and end the
-// launcher. The product binary has none of them.
+// launcher. The product binary has none of them. A test may also send them (and the
+// launcher's own commands) through a socket of its own instead of the page's bridge.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/run.h"
@@ -341,6 +351,111 @@ bool e2e_commands(App& app, const std::string& name, const IpcPayload& payload, 
   return morvane::dispatch_command(app, name, payload, std::move(reply));
 }
 
+// ---------------------------------------------------------------------------
+// The commands without the page: WebKitWebDriver ends its session as soon as a page it
+// drives loses its web process, so the tests of that start the launcher by themselves and
+// send commands through the Unix socket that MORVANE_E2E_CONTROL names: one JSON line
+// {"cmd", "args"} per connection, answered by one line {"ok": value} or {"error": text}.
+
+std::string answer_line(App& app, const std::string& line) {
+  IpcValue answer = IpcValue::object();
+  auto request = nlohmann::json::parse(line, nullptr, false);
+  if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+    answer["error"] = "malformed control request";
+    return answer.dump() + "\n";
+  }
+  auto done = std::make_shared<std::promise<morvane::Result<IpcValue>>>();
+  auto future = done->get_future();
+  morvane::IpcPayload payload(request.value("args", nlohmann::json::object()));
+  bool handled = e2e_commands(
+      app, request["cmd"].get<std::string>(), payload,
+      [done](morvane::Result<IpcValue> result) { done->set_value(std::move(result)); });
+  if (!handled || future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    answer["error"] = "no answer";
+  } else if (auto result = future.get()) {
+    answer["ok"] = *result;
+  } else {
+    answer["error"] = result.error();
+  }
+  return answer.dump() + "\n";
+}
+
+void answer_connection(App& app, int fd) {
+  std::string line;
+  char chunk[4096];
+  for (ssize_t got;
+       line.find('\n') == std::string::npos && (got = read(fd, chunk, sizeof chunk)) > 0;) {
+    line.append(chunk, static_cast<size_t>(got));
+  }
+  std::string out = answer_line(app, line.substr(0, line.find('\n')));
+  for (size_t sent = 0; sent < out.size();) {
+    ssize_t wrote = write(fd, out.data() + sent, out.size() - sent);
+    if (wrote <= 0) break;
+    sent += static_cast<size_t>(wrote);
+  }
+  close(fd);
+}
+
+void serve_control(App& app, const std::string& path) {
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  unlink(path.c_str());
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 8) != 0) {
+    std::fprintf(stderr, "no control socket at %s: %s\n", path.c_str(), std::strerror(errno));
+    return;
+  }
+  std::thread([&app, listener] {
+    for (;;) {
+      int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) std::thread(answer_connection, std::ref(app), fd).detach();
+    }
+  }).detach();
+}
+
+// The shell as built, its setup step first opening the control socket when one is named.
+class ControlledBuilder : public morvane::ShellBuilder {
+ public:
+  explicit ControlledBuilder(std::unique_ptr<ShellBuilder> shell) : shell_(std::move(shell)) {}
+  void single_instance(morvane::SecondInstanceHandler handler) override {
+    shell_->single_instance(std::move(handler));
+  }
+  void sidecar(std::unique_ptr<morvane::SidecarService> service) override {
+    shell_->sidecar(std::move(service));
+  }
+  void opener(std::unique_ptr<morvane::Opener> service) override {
+    shell_->opener(std::move(service));
+  }
+  void manage(std::unique_ptr<morvane::AppState> state) override {
+    shell_->manage(std::move(state));
+  }
+  void invoke_handler(morvane::CommandHandler handler) override {
+    shell_->invoke_handler(std::move(handler));
+  }
+  void setup(morvane::SetupStep step) override {
+    shell_->setup([step = std::move(step)](App& app) {
+      if (const char* path = std::getenv("MORVANE_E2E_CONTROL"); path != nullptr && *path) {
+        serve_control(app, path);
+      }
+      return step(app);
+    });
+  }
+  void on_window_event(morvane::WindowEventHandler handler) override {
+    shell_->on_window_event(std::move(handler));
+  }
+  morvane::Result<std::unique_ptr<morvane::Shell>> build(morvane::AppContext context) override {
+    return shell_->build(std::move(context));
+  }
+
+ private:
+  std::unique_ptr<ShellBuilder> shell_;
+};
+
 }  // namespace
 
-int main() { morvane::run(morvane::make_gtk_shell, e2e_commands); }
+int main() {
+  morvane::run([] { return std::make_unique<ControlledBuilder>(morvane::make_gtk_shell()); },
+               e2e_commands);
+}
