@@ -410,7 +410,11 @@ void serve_control(App& app, const std::string& path) {
   std::thread([&app, listener] {
     for (;;) {
       int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) std::thread(answer_connection, std::ref(app), fd).detach();
+      if (fd >= 0) {
+        std::thread(answer_connection, std::ref(app), fd).detach();
+      } else if (errno != EINTR && errno != ECONNABORTED) {
+        return;
+      }
     }
   }).detach();
 }
