@@ -36,8 +36,8 @@ async function pressTab() {
 }
 
 test("at the smallest window size, Tab brings each settings control fully above the footer", async () => {
-  const rect = await session.request("POST", "/window/rect", { width: 420, height: 600 });
-  assert.deepEqual([rect.width, rect.height], [420, 600]);
+  // A slow build may answer with the size it had before: the page's own size tells.
+  await session.request("POST", "/window/rect", { width: 420, height: 600 });
   await session.waitFor("window.innerWidth === 420 && window.innerHeight === 600");
   await session.click("//button[@aria-label='Settings']");
   // One environment row: its value is the last field of the form.

@@ -48,8 +48,9 @@ export class TrayHost {
   }
 
   // Waits until a (new) tray icon has registered with the panel.
+  // A sanitizer build on a busy machine may take most of a minute to show its icon.
   registered() {
-    return this.nextLine((line) => line === "registered", "registration");
+    return this.nextLine((line) => line === "registered", "registration", 60000);
   }
 
   async command(text) {
