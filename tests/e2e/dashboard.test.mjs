@@ -9,7 +9,7 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {startServer, windowSteps} from './dashboard_window.mjs';
-import {Desktop, Session, sleep, until} from './harness.mjs';
+import {Desktop, e2eLauncherBinary, Session, sleep, until} from './harness.mjs';
 
 let desktop;
 let session;
@@ -49,7 +49,7 @@ const handoffPage = () =>
 before(async () => {
   desktop = await Desktop.start();
   server = await startServer(desktop);
-  session = await Session.start(desktop);
+  session = await Session.start(desktop, {binary: e2eLauncherBinary});
   steps = windowSteps(session);
   mainHandle = await session.request('GET', '/window');
   const listening = await session.executeAsync(`

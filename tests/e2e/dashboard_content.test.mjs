@@ -16,8 +16,6 @@ let desktop;
 let session;
 let server;
 let steps;
-let mainHandle;
-let dashboardHandle;
 
 const launcherDirs = () =>
     [path.join(desktop.data, 'app.morvane.desktop'),
@@ -27,14 +25,7 @@ const launcherDirs = () =>
      path.join(desktop.config, 'app.morvane.desktop'),
 ];
 
-// A test-only command of the launcher, asked through the control panel's bridge.
-async function launcher(cmd, args) {
-  await steps.switchTo(mainHandle);
-  const reply = await session.invoke(cmd, args);
-  await steps.switchTo(dashboardHandle);
-  assert.ok('ok' in reply, JSON.stringify(reply));
-  return reply.ok;
-}
+const launcher = (cmd, args) => steps.launcher(cmd, args);
 
 const dialogs = () => launcher('e2e_dialogs');
 const answer = (kind, button, file) =>
@@ -76,11 +67,8 @@ async function visitsSince(before, count) {
 // Opens the page's context menu on the first element the selector finds, with a press of
 // the user's right button on its middle; gives the menu's items once it is open.
 async function contextMenuOn(selector) {
-  const [x, y] = await session.execute(
-      'const box = document.querySelector(arguments[0]).getBoundingClientRect();' +
-          'return [box.left + box.width / 2, box.top + box.height / 2];',
-      selector);
-  assert.equal(await launcher('e2e_right_press', {title: 'Morvane', x, y}), true);
+  const [x, y] = await steps.middleOf(selector);
+  assert.equal(await launcher('e2e_press_button', {title: 'Morvane', x, y, button: 'right'}), true);
   return until('the context menu', () => launcher('e2e_context_menu'));
 }
 
@@ -97,8 +85,7 @@ before(async () => {
   server = await startServer(desktop);
   session = await Session.start(desktop, {binary: e2eLauncherBinary});
   steps = windowSteps(session);
-  mainHandle = await session.request('GET', '/window');
-  dashboardHandle = (await steps.openDashboard(mainHandle)).handle;
+  await steps.openDashboard(await session.request('GET', '/window'));
 });
 
 after(async () => {
@@ -123,13 +110,7 @@ test(
         'its site link goes to the browser once',
     async () => {
       await load('/plugins/sandboxed');
-      const plugin =
-          await session.request('POST', '/element', {using: 'css selector', value: '#plugin'});
-      const inFrame = async (selector) => {
-        await session.request('POST', '/frame', {id: plugin});
-        await steps.click(selector);
-        await session.request('POST', '/frame/parent', {});
-      };
+      const inFrame = (selector) => steps.click(selector, {frame: '#plugin'});
       const visits = (await desktop.browserVisits()).length;
 
       await inFrame('#escape');

@@ -1,6 +1,7 @@
 // What the dashboard window's tests share: the stand-in's server installed and running as
-// mvctl leaves it, the WebDriver steps between windows, and the dashboard opened from the
-// control panel, signed in through the browser double.
+// mvctl leaves it, the WebDriver steps between windows, the user's clicks and keys as real
+// input, and the dashboard opened from the control panel, signed in through the browser
+// double. The launcher is the end-to-end one (its test-only commands give the real input).
 
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
@@ -21,20 +22,61 @@ export async function startServer(desktop) {
   return {base: `http://127.0.0.1:${port}`, dir, stop: () => mvctl('stop')};
 }
 
+// The steps between the control panel's window and the dashboard window (titled
+// "Morvane"); `main` and `dashboard` are their WebDriver handles once the dashboard is open.
 export function windowSteps(session) {
   const steps = {
+    main: null,
+    dashboard: null,
     handles: () => session.request('GET', '/window/handles'),
     switchTo: (handle) => session.request('POST', '/window', {handle}),
     go: (url) => session.request('POST', '/url', {url}),
-    // A click of the user's pointer on the first element the selector finds.
-    async click(selector) {
-      const element =
-          await session.request('POST', '/element', {using: 'css selector', value: selector});
-      await session.request('POST', `/element/${Object.values(element)[0]}/click`, {});
+    // A test-only command of the launcher (tests/e2e/e2e_launcher.cpp), asked through the
+    // control panel's bridge; back in the dashboard window afterwards.
+    async launcher(cmd, args) {
+      await steps.switchTo(steps.main);
+      const reply = await session.invoke(cmd, args);
+      await steps.switchTo(steps.dashboard);
+      assert.ok('ok' in reply, JSON.stringify(reply));
+      return reply.ok;
+    },
+    // The middle of the first element the selector finds, scrolled into view, in the
+    // dashboard's page or inside the page's frame that `frame` selects; the dashboard's top
+    // page is the current context afterwards.
+    async middleOf(selector, frame) {
+      const middle = (script, ...args) => session.execute(
+          `const element = document.querySelector(arguments[0]);
+           element.scrollIntoView({block: 'center', inline: 'center'});
+           const box = element.getBoundingClientRect();
+           ${script}`,
+          ...args);
+      let offset = [0, 0];
+      if (frame) {
+        offset = await middle(
+            'return [box.left + element.clientLeft, box.top + element.clientTop];', frame);
+        const element =
+            await session.request('POST', '/element', {using: 'css selector', value: frame});
+        await session.request('POST', '/frame', {id: element});
+      }
+      const [x, y] =
+          await middle('return [box.left + box.width / 2, box.top + box.height / 2];', selector);
+      if (frame) await session.request('POST', '/frame/parent', {});
+      return [offset[0] + x, offset[1] + y];
+    },
+    // A click of the user's pointer, as the desktop hands it to GTK, on the middle of the
+    // first element the selector finds (inside the frame `frame` selects, if given).
+    async click(selector, {frame} = {}) {
+      const [x, y] = await steps.middleOf(selector, frame);
+      assert.equal(await steps.launcher('e2e_press_button', {title: 'Morvane', x, y}), true);
+    },
+    // A key of the user's keyboard, by its GDK name, for the dashboard window.
+    async key(name) {
+      assert.equal(await steps.launcher('e2e_press_key', {title: 'Morvane', key: name}), true);
     },
     // Opens the dashboard from the control panel, switches to its window and waits for the
     // launcher sign-in page; gives the window's handle and the page's query.
     async openDashboard(mainHandle) {
+      steps.main = mainHandle;
       await steps.switchTo(mainHandle);
       assert.deepEqual(await session.invoke('open_dashboard'), {ok: null});
       const all = await until('the dashboard window', async () => {
@@ -42,6 +84,7 @@ export function windowSteps(session) {
         return list.length === 2 ? list : null;
       });
       const handle = all.find((other) => other !== mainHandle);
+      steps.dashboard = handle;
       await steps.switchTo(handle);
       await session.waitFor(
           'location.pathname === \'/auth/launcher\' && document.readyState === \'complete\'',

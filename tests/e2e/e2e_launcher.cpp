@@ -1,9 +1,9 @@
 // The launcher as built, plus a few commands that only end-to-end tests have: they let a
 // test emit an event from the launcher, close the main window as its close button does,
 // read the window's state, trigger an operation as the tray does, run a script in another
-// window's page, see the open dialogs and answer one as the user does, open a page's
-// context menu with the user's right button and pick one of its items, and end the
-// launcher. The product binary has none of them. A test may also send them (and the
+// window's page, see the open dialogs and answer one as the user does, press the user's
+// pointer buttons and keys in a window (a click, a context menu and its items), and end
+// the launcher. The product binary has none of them. A test may also send them (and the
 // launcher's own commands) through a socket of its own instead of the page's bridge.
 
 #include <gtk/gtk.h>
@@ -171,28 +171,76 @@ bool answer_dialog(const std::string& kind, const std::string& path, bool accept
   });
 }
 
-// Presses the right button at (x, y) of the page in the window with that title, as the
-// desktop delivers a user's press; the release goes to the menu that opens.
-bool right_press(const std::string& title, double x, double y) {
+// The webview of the window with that title, or null.
+GtkWidget* webview_titled(const std::string& title) {
+  GtkWindow* window = window_titled(title);
+  GtkWidget* view = window ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+  return view != nullptr && WEBKIT_IS_WEB_VIEW(view) ? view : nullptr;
+}
+
+// Hands GTK a press (and, unless `release` is false, the release) of a pointer button at
+// (x, y) of the page in the window with that title, as the desktop delivers a user's
+// click: WebKit and the launcher see real input, not a script's. The right button's
+// release goes to the menu that opens.
+bool press_button(const std::string& title, double x, double y, guint button, bool release) {
   return on_gtk_thread<bool>([&] {
-    GtkWindow* window = window_titled(title);
-    GtkWidget* view = window ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
-    if (view == nullptr || !WEBKIT_IS_WEB_VIEW(view)) return false;
+    GtkWidget* view = webview_titled(title);
+    if (view == nullptr) return false;
     GdkWindow* target = gtk_widget_get_window(view);
-    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
-    press->button.window = GDK_WINDOW(g_object_ref(target));
-    press->button.time = GDK_CURRENT_TIME;
-    press->button.x = x;
-    press->button.y = y;
     int root_x = 0, root_y = 0;
     gdk_window_get_root_coords(target, static_cast<int>(x), static_cast<int>(y), &root_x, &root_y);
-    press->button.x_root = root_x;
-    press->button.y_root = root_y;
-    press->button.button = GDK_BUTTON_SECONDARY;
-    gdk_event_set_device(
-        press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target))));
-    gtk_main_do_event(press);
-    gdk_event_free(press);
+    GdkDevice* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target)));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      if (type == GDK_BUTTON_RELEASE && !release) break;
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(target));
+      event->button.time = GDK_CURRENT_TIME;
+      event->button.x = x;
+      event->button.y = y;
+      event->button.x_root = root_x;
+      event->button.y_root = root_y;
+      event->button.button = button;
+      if (type == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK << (button - 1);
+      gdk_event_set_device(event, pointer);
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+    return true;
+  });
+}
+
+// Hands GTK a press and release of the key with that name ("Return", "Escape", "a", ...)
+// for the window with that title, as the desktop delivers a user's key.
+bool press_key(const std::string& title, const std::string& name) {
+  return on_gtk_thread<bool>([&] {
+    GtkWindow* window = window_titled(title);
+    const guint keyval = gdk_keyval_from_name(name.c_str());
+    if (window == nullptr || keyval == GDK_KEY_VoidSymbol) return false;
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(window));
+    GdkDisplay* display = gdk_window_get_display(target);
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    guint16 keycode = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+                                          &count) &&
+        count > 0) {
+      keycode = static_cast<guint16>(keys[0].keycode);
+    }
+    g_free(keys);
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->key.window = GDK_WINDOW(g_object_ref(target));
+      event->key.time = GDK_CURRENT_TIME;
+      event->key.keyval = keyval;
+      event->key.hardware_keycode = keycode;
+      event->key.is_modifier = gdk_keyval_to_lower(keyval) >= GDK_KEY_Shift_L &&
+                               gdk_keyval_to_lower(keyval) <= GDK_KEY_Hyper_R;
+      gdk_event_set_device(event, keyboard);
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
     return true;
   });
 }
@@ -325,12 +373,20 @@ bool e2e_commands(App& app, const std::string& name, const IpcPayload& payload, 
     reply(IpcValue(answered));
     return true;
   }
-  if (name == "e2e_right_press") {
+  // A pointer button of the user's: "right" presses it (a context menu opens), any other
+  // value clicks the left one.
+  if (name == "e2e_press_button") {
     auto number = [&](const char* key) {
       auto it = payload.value.find(key);
       return it != payload.value.end() && it->is_number() ? it->get<double>() : 0.0;
     };
-    reply(IpcValue(right_press(text_arg(payload, "title"), number("x"), number("y"))));
+    const bool right = text_arg(payload, "button") == "right";
+    reply(IpcValue(press_button(text_arg(payload, "title"), number("x"), number("y"),
+                                right ? GDK_BUTTON_SECONDARY : GDK_BUTTON_PRIMARY, !right)));
+    return true;
+  }
+  if (name == "e2e_press_key") {
+    reply(IpcValue(press_key(text_arg(payload, "title"), text_arg(payload, "key"))));
     return true;
   }
   if (name == "e2e_context_menu") {
