@@ -15,7 +15,9 @@ std::filesystem::path launcher_key_path();
 
 // The file's text without blanks at either end when at least 32 bytes remain; otherwise
 // a new key of 64 lower-case hexadecimal digits (32 random bytes) stored there (0600,
-// no line end). None when the new key cannot be stored. Read afresh on every call.
+// no line end). None when the new key cannot be stored. Read afresh on every call. Calls
+// that overlap, in any process, make one key between them: the first stores it under a
+// lock on the folder, the others read it.
 std::optional<std::string> load_or_create_launcher_key(const std::filesystem::path& path);
 
 // The key a file's text holds: the text without blanks at either end, when it is UTF-8 and

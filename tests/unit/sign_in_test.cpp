@@ -7,12 +7,14 @@
 
 #include <future>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "commands/dispatcher.h"
 #include "dashboard_sandbox.h"
 #include "fake_account_server.h"
 #include "session/account_session.h"
+#include "session/launcher_key.h"
 
 namespace morvane {
 namespace {
@@ -350,6 +352,27 @@ TEST_F(SignIn, AUsableKeyFileIsKeptAndAnUnusableOneReplaced) {
       EXPECT_EQ(read_file(key_file()), sent);
     }
   }
+}
+
+// Sign-ins that start together on a first run (the dashboard's and the page's, or two
+// launches) all use the one key that is stored.
+TEST_F(SignIn, FirstRunsAtOnceAgreeOnOneKey) {
+  constexpr int kCallers = 16;
+  std::promise<void> go;
+  std::shared_future<void> started = go.get_future().share();
+  std::vector<std::future<std::optional<std::string>>> keys;
+  for (int i = 0; i < kCallers; ++i) {
+    keys.push_back(std::async(std::launch::async, [&, started] {
+      started.wait();
+      return load_or_create_launcher_key(key_file());
+    }));
+  }
+  go.set_value();
+  std::set<std::string> seen;
+  for (auto& key : keys) seen.insert(key.get().value_or("none"));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(read_file(key_file()), *seen.begin());
+  EXPECT_EQ(file_mode(key_file()), 0600);
 }
 
 TEST_F(SignIn, NothingIsSentWithoutAKey) {
