@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
+#include "app/user_gesture.h"
 #include "util/result.h"
 
 namespace morvane {
@@ -50,8 +51,15 @@ enum class NavigationVerdict { Allow, Deny };
 // One navigation of a window's page, as its navigation handler sees it.
 struct NavigationRequest {
   std::string url;
-  // The user started it (a click, a key press), not a script, a frame or a timer.
-  bool user_gesture = false;
+  // The gesture of the user's input that started it (a click, a key press); none when a
+  // script, a frame or a timer started it by itself.
+  UserGesture* gesture = nullptr;
+
+  // The user started it, and nothing has spent their gesture yet.
+  bool user_gesture() const { return gesture != nullptr && gesture->unspent(); }
+  // Spends the user's gesture on what the navigation starts outside the window: true at
+  // most once per input.
+  bool spend_gesture() const { return gesture != nullptr && gesture->spend(); }
 };
 
 // A window created in code (the dashboard); the main window comes from the built-in
@@ -67,8 +75,9 @@ struct WebWindowDesc {
   bool center = true;
   // Runs at document start in the top frame, before the page's own scripts.
   std::string init_script;
-  // Judges every navigation of the window's webview, new-window requests included,
-  // before anything loads; called on the GTK thread.
+  // Judges every navigation of the window's webview before anything loads, and each
+  // new-window request (which loads nothing in the window, whatever the answer); called on
+  // the GTK thread.
   std::function<NavigationVerdict(const NavigationRequest&)> on_navigation;
 };
 

@@ -24,9 +24,18 @@ constexpr const char* kInitScript = R"JS((function () {
       return false;
     }
   }
-  // A webview has no tabs: new-tab links load in this window when they are local, and
-  // reach the navigation guard when they are external, which opens them in the system
-  // browser.
+  function local(href) {
+    try {
+      var url = new URL(href, location.href);
+      return url.origin === location.origin && url.protocol !== "blob:";
+    } catch (e) {
+      return false;
+    }
+  }
+  // A webview has no tabs: new-tab links and pop-ups load in this window when they are
+  // local, and reach the navigation guard when they are external, which opens them in the
+  // system browser. A new-window request that still reaches the launcher (a frame's, or
+  // one that is neither) opens nothing.
   document.addEventListener("click", function (event) {
     var link = event.target && event.target.closest ? event.target.closest("a[href]") : null;
     if (!link || event.defaultPrevented) return;
@@ -37,7 +46,7 @@ constexpr const char* kInitScript = R"JS((function () {
   }, true);
   var open = window.open;
   window.open = function (url) {
-    if (url && external(String(url))) {
+    if (url && (external(String(url)) || local(String(url)))) {
       location.href = String(url);
       return null;
     }

@@ -3,6 +3,7 @@
 #include "dashboard/opener_address.h"
 #include "dashboard/resume_sign_in.h"
 #include "platform/opener.h"
+#include "session/sign_in_flags.h"
 #include "util/form_urlencoded.h"
 
 namespace morvane {
@@ -40,19 +41,22 @@ GuardDecision judge_navigation(const Url& target, const Origin& endpoint_origin)
 NavigationGuard::NavigationGuard(App& app, std::string endpoint_text, const Url& endpoint_url)
     : app_(&app),
       endpoint_text_(std::move(endpoint_text)),
-      endpoint_origin_(url_origin(endpoint_url)) {}
+      endpoint_origin_(url_origin(endpoint_url)),
+      resuming_(std::make_shared<std::atomic<bool>>(false)) {}
 
-bool NavigationGuard::operator()(const Url& target, bool user_gesture) const {
+bool NavigationGuard::operator()(const Url& target, const NavigationRequest& request) const {
   switch (judge_navigation(target, endpoint_origin_)) {
     case GuardDecision::Allow:
       return true;
-    case GuardDecision::ResumeSignIn: {
-      App& app = *app_;
-      app.spawn([&app, endpoint = endpoint_text_] { resume_sign_in(app, endpoint); });
+    case GuardDecision::ResumeSignIn:
+      // One hand-off at a time, each for a sign-in the user started.
+      if (resuming_->load() || sign_in_in_progress.load() || !request.spend_gesture()) {
+        return false;
+      }
+      start_resume();
       return false;
-    }
     case GuardDecision::OpenExternally:
-      if (user_gesture) (void)app_->opener().open_url(opener_address(target));
+      if (request.spend_gesture()) (void)app_->opener().open_url(opener_address(target));
       return false;
     case GuardDecision::Deny:
       return false;
@@ -60,10 +64,22 @@ bool NavigationGuard::operator()(const Url& target, bool user_gesture) const {
   return false;
 }
 
+void NavigationGuard::start_resume() const {
+  resuming_->store(true);
+  struct Release {
+    std::shared_ptr<std::atomic<bool>> resuming;
+    ~Release() { resuming->store(false); }
+  };
+  auto release = std::make_shared<Release>(resuming_);
+  App& app = *app_;
+  // A task that cannot start releases the claim as it is dropped.
+  app.spawn([&app, endpoint = endpoint_text_, release] { resume_sign_in(app, endpoint); });
+}
+
 NavigationVerdict NavigationGuard::on_navigation(const NavigationRequest& request) const {
   auto url = parse_url(request.url);
   if (!url) return NavigationVerdict::Deny;
-  return (*this)(*url, request.user_gesture) ? NavigationVerdict::Allow : NavigationVerdict::Deny;
+  return (*this)(*url, request) ? NavigationVerdict::Allow : NavigationVerdict::Deny;
 }
 
 }  // namespace morvane

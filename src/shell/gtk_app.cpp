@@ -13,6 +13,7 @@
 #include "platform/end_process.h"
 #include "shell/menu_downloads.h"
 #include "shell/permission_policy.h"
+#include "shell/user_input.h"
 #include "shell/web_context.h"
 #include "shell/web_process_recovery.h"
 #include "shell/window_icon.h"
@@ -91,9 +92,8 @@ void GtkApp::open_main_window() {
   recover_web_process(view, {/*reload_at_once=*/true, std::string(parts_.page.url)});
   // The control panel keeps to its page's origin and opens no new windows.
   WindowPolicy policy{[origin = std::string(parts_.page.origin)](const NavigationRequest& request) {
-                        return is_page_uri(request.url, origin);
-                      },
-                      false};
+    return is_page_uri(request.url, origin);
+  }};
   WebWindow* window = add_window(std::string(config.label), view, std::string(config.title),
                                  config.width, config.height, config.min_width, config.min_height,
                                  config.center, std::move(policy));
@@ -128,6 +128,7 @@ GtkApp::WebWindow* GtkApp::add_window(const std::string& label, WebKitWebView* v
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window);
   g_signal_connect(window->window, "focus-in-event", G_CALLBACK(on_focus), window);
   g_signal_connect(window->window, "focus-out-event", G_CALLBACK(on_focus), window);
+  track_user_input(view);
   apply_window_policy(view, std::move(policy));
   watch_menu_downloads(view);
   refuse_permission_requests(view);
@@ -299,12 +300,10 @@ Result<void> GtkApp::create_window(const WebWindowDesc& desc) {
     g_object_unref(manager);
     // The server's page is not reloaded by itself: it may be what ends its process.
     recover_web_process(view, {});
-    // Every navigation before the window's handler (none: every navigation goes on), and
-    // new-window requests in the window itself.
+    // Every navigation before the window's handler (none: every navigation goes on).
     WindowPolicy policy{[judge = desc.on_navigation](const NavigationRequest& request) {
-                          return !judge || judge(request) == NavigationVerdict::Allow;
-                        },
-                        true};
+      return !judge || judge(request) == NavigationVerdict::Allow;
+    }};
     WebWindow* window = add_window(desc.label, view, desc.title, desc.width, desc.height,
                                    desc.min_width, desc.min_height, desc.center, std::move(policy));
     gtk_widget_show_all(GTK_WIDGET(window->window));

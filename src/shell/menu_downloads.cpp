@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/window_policy.h"
+#include "shell/user_input.h"
 #include "util/guarded.h"
 
 namespace morvane {
@@ -39,7 +39,7 @@ void on_picked(GSimpleAction*, GVariant*, gpointer data) {
   auto* offer = static_cast<Offer*>(data);
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&offer->view));
   if (view == nullptr) return;
-  run_guarded("the menu's download item", [&] { note_user_navigation(view, offer->uri); });
+  run_guarded("the menu's download item", [&] { gesture_of(view).remember(offer->uri); });
   g_object_unref(view);
 }
 

@@ -184,16 +184,37 @@ test(
           [{error: null, phase: 'waiting'}, {error: null, phase: 'done'}]);
     });
 
-test('a sign-in that the server starts with a redirect is caught at the redirect', async () => {
-  await go(`${server.base}/`);
-  const before = (await desktop.browserVisits()).length;
-  await session.execute('location.href = \'/auth/tarsel/login\';');
-  await session.waitFor(
-      'location.pathname === \'/auth/launcher\' && document.readyState === \'complete\'', 30000);
-  const visits = (await desktop.browserVisits()).slice(before);
-  assert.equal(visits.length, 1, JSON.stringify(visits));
-  assert.match(visits[0], handoffPage());
-});
+test(
+    'a sign-in that the page or the server starts without the user\'s click asks nothing; ' +
+        'the user\'s click on the server\'s sign-in is handed off once',
+    async () => {
+      await go(`${server.base}/`);
+      const before = (await desktop.browserVisits()).length;
+      const eventsBefore = (await loginEvents()).length;
+      // A frame without any rights heads for the page's sign-in, and the page's script for
+      // the server's, which redirects there.
+      await session.execute(`
+    const frame = document.createElement("iframe");
+    frame.sandbox = "";
+    frame.src = document.getElementById("sign-in").href;
+    document.body.append(frame);
+    setTimeout(() => { location.href = "/auth/tarsel/login"; }, 300);`);
+      await sleep(2500);
+      assert.equal(await session.execute('return location.pathname;'), '/');
+      assert.deepEqual((await desktop.browserVisits()).slice(before), []);
+      assert.deepEqual((await loginEvents()).slice(eventsBefore), []);
+
+      await click('#server-sign-in');
+      await session.waitFor(
+          'location.pathname === \'/auth/launcher\' && document.readyState === \'complete\'',
+          30000);
+      const visits = (await desktop.browserVisits()).slice(before);
+      assert.equal(visits.length, 1, JSON.stringify(visits));
+      assert.match(visits[0], handoffPage());
+      assert.deepEqual(
+          (await loginEvents()).slice(eventsBefore),
+          [{error: null, phase: 'waiting'}, {error: null, phase: 'done'}]);
+    });
 
 test('the dashboard page has no bridge and reaches none of the launcher\'s commands', async () => {
   await go(`${server.base}/`);

@@ -106,25 +106,64 @@ test('the launcher\'s own folders are private, also those an earlier run left op
 });
 
 test(
-    'a sandboxed frame\'s new-tab links run no script in the page; its page link loads, ' +
-        'its site link goes to the browser once',
+    'a sandboxed frame\'s new-tab links and pop-ups keep its sandbox: nothing they open runs ' +
+        'as the dashboard or replaces its page; its site link goes to the browser once',
     async () => {
       await load('/plugins/sandboxed');
-      const inFrame = (selector) => steps.click(selector, {frame: '#plugin'});
       const visits = (await desktop.browserVisits()).length;
+      for (const selector of ['#escape', '#plugin-docs', '#stage2', '#open-stage2', '#open-data']) {
+        await steps.click(selector, {frame: '#plugin'});
+        await sleep(1000);
+        assert.deepEqual(
+            await session.execute(
+                'return [location.href, document.cookie, localStorage.getItem(\'stage2\')];'),
+            [`${server.base}/plugins/sandboxed`, 'plugin-note=private', null], selector);
+      }
+      assert.equal((await desktop.browserVisits()).length, visits);
 
-      await inFrame('#escape');
-      await sleep(1000);
-      assert.deepEqual(
-          await session.execute('return [location.pathname, location.search];'),
-          ['/plugins/sandboxed', '']);
-
-      await inFrame('#plugin-site');
+      await steps.click('#plugin-site', {frame: '#plugin'});
       assert.deepEqual(await visitsSince(visits, 1), ['https://plugins.morvane.example/weather']);
       assert.equal(await session.execute('return location.pathname;'), '/plugins/sandboxed');
+    });
 
-      await inFrame('#plugin-docs');
-      await session.waitFor('location.pathname === \'/docs\'');
+test(
+    'one input of the user opens at most one page outside, however many the page asks for; ' +
+        'a script\'s click, Escape and a bare modifier open none',
+    async () => {
+      await load('/plugins/opens');
+      const cases = [
+        {
+          input: 'a script\'s click',
+          give: () => session.execute('document.getElementById(\'open-many\').click();'),
+          opens: 0
+        },
+        {input: 'a click', give: () => steps.click('#open-many'), opens: 1},
+        {input: 'a second click', give: () => steps.click('#open-many'), opens: 1},
+        {
+          input: 'a click that opens through a fresh frame',
+          give: () => steps.click('#frame-opens'),
+          opens: 1
+        },
+        {
+          input: 'a click that inserts frames of another site',
+          give: () => steps.click('#insert-frames'),
+          opens: 1
+        },
+        {input: 'Escape', give: () => steps.key('Escape'), opens: 0},
+        {input: 'a bare Shift', give: () => steps.key('Shift_L'), opens: 0},
+        {input: 'a letter key', give: () => steps.key('a'), opens: 1},
+      ];
+      for (const {input, give, opens} of cases) {
+        const before = (await desktop.browserVisits()).length;
+        await give();
+        if (opens > 0) {
+          await until(input, async () => (await desktop.browserVisits()).length >= before + opens);
+        }
+        // The page's timer and any stragglers.
+        await sleep(1500);
+        const visits = (await desktop.browserVisits()).slice(before);
+        assert.equal(visits.length, opens, `${input}: ${JSON.stringify(visits)}`);
+      }
     });
 
 test('embedded frames and a script that leaves for another site open nothing', async () => {
@@ -240,6 +279,35 @@ test(
           async () =>
               (await readFile(exported, 'utf8').catch(() => '')) === 'name,value\nexample,1\n');
       assert.equal(await session.execute('return location.pathname;'), '/downloads');
+    });
+
+test(
+    'one click that exports eight parts at once asks once; cancelled, nothing is written',
+    async () => {
+      const saved = await filesNamed(['export.csv']);
+      await load('/downloads');
+      await steps.click('#export-parts');
+      await dialogsWhen('the save dialog', (open) => open.length > 0);
+      await sleep(1500);
+      const open = await dialogs();
+      assert.equal(open.length, 1, JSON.stringify(open));
+      await answer('file-chooser', 'cancel');
+      await dialogsWhen('the save dialog to close', (open) => open.length === 0);
+      await sleep(500);
+      assert.deepEqual(await filesNamed(['export.csv']), saved);
+    });
+
+test(
+    'a page the user opened, fetched again by itself as a download, asks nothing and ' +
+        'writes nothing',
+    async () => {
+      await load('/downloads');
+      await steps.click('#summary');
+      await session.waitFor(
+          'location.pathname === \'/downloads/summary\' && window.__left === true');
+      await sleep(1000);
+      assert.deepEqual(await dialogs(), []);
+      assert.deepEqual(await filesNamed(['summary.csv']), []);
     });
 
 test('a download item the user picks in the context menu asks where to save', async () => {

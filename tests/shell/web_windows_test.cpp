@@ -1,11 +1,12 @@
 // Windows made in code (the dashboard's kind) on the real shell: their own content
 // manager with the initialization script and no bridge, every navigation judged by the
-// window's handler, and new-window requests (target "_blank", window.open) kept in the
-// window itself.
+// window's handler, and new-window requests (target "_blank", window.open) judged but
+// loaded nowhere.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "app/app_context.h"
@@ -25,8 +26,8 @@ using testing::pump_until;
 using testing::RecordedRequest;
 using testing::RecordingHttpServer;
 
-// Pages that walk through the ways a page leaves itself. Each step is started by a
-// click of the user (the test's), as pop-ups need one.
+// Pages that walk through the ways a page leaves itself: a new-tab link and a pop-up, each
+// started by a click of the user (the test's), and a script that goes to two pages.
 HttpAnswer page(const RecordedRequest& request) {
   auto html = [](const std::string& body) {
     return HttpAnswer{200,
@@ -43,11 +44,11 @@ HttpAnswer page(const RecordedRequest& request) {
   if (target.rfind("/seen", 0) == 0) {
     return html("<a id='link' href='/blank-target' target='_blank' " + big + ">next</a>");
   }
-  if (target == "/blank-target") {
+  if (target == "/pop-up") {
     return html("<a href='#' onclick=\"window.open('/opened'); return false;\" " + big +
                 ">next</a>");
   }
-  if (target == "/opened") {
+  if (target == "/scripted") {
     return html(
         "<script>location.href = '/denied'; setTimeout(() => location.href = '/end',"
         " 300);</script>");
@@ -152,7 +153,9 @@ class WebWindowsTest : public ::testing::Test {
   std::vector<std::string> judged_;
 };
 
-TEST_F(WebWindowsTest, NavigationsAndNewWindowRequestsStayInTheWindowUnderItsHandler) {
+// A new-window request is put before the handler, with the user's click, and loads
+// nothing: not in the window, not in another.
+TEST_F(WebWindowsTest, NavigationsAreJudgedInTheWindowAndNewWindowRequestsLoadNothing) {
   WebWindowDesc desc;
   desc.label = "dashboard";
   desc.title = "Morvane";
@@ -165,28 +168,37 @@ TEST_F(WebWindowsTest, NavigationsAndNewWindowRequestsStayInTheWindowUnderItsHan
   desc.on_navigation = [this](const NavigationRequest& request) {
     std::lock_guard lock(mutex_);
     judged_.push_back(request.url.substr(server_.url("/").size() - 1) +
-                      (request.user_gesture ? " (user)" : ""));
+                      (request.user_gesture() ? " (user)" : ""));
     return request.url.find("/denied") == std::string::npos ? NavigationVerdict::Allow
                                                             : NavigationVerdict::Deny;
   };
   ASSERT_TRUE(app_->create_window(desc).has_value());
   EXPECT_TRUE(app_->window_exists("dashboard"));
   EXPECT_FALSE(app_->create_window(desc).has_value());  // the label is taken
+  auto judged = [this](const std::string& entry) {
+    std::lock_guard lock(mutex_);
+    return std::find(judged_.begin(), judged_.end(), entry) != judged_.end();
+  };
 
   std::string seen = "/seen?init=ran&bridge=undefined";
   GtkWidget* view = webview_of("Morvane");
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(pump_until([&] { return shows(view, seen); }));
   click(view);
-  ASSERT_TRUE(pump_until([&] { return shows(view, "/blank-target"); }));
+  ASSERT_TRUE(pump_until([&] { return judged("/blank-target (user)"); }));
+  ASSERT_TRUE(app_->navigate_window("dashboard", server_.url("/pop-up")).has_value());
+  ASSERT_TRUE(pump_until([&] { return shows(view, "/pop-up"); }));
   click(view);
+  ASSERT_TRUE(pump_until([&] { return judged("/opened (user)"); }));
+  ASSERT_TRUE(app_->navigate_window("dashboard", server_.url("/scripted")).has_value());
   ASSERT_TRUE(pump_until([&] { return requested("/end"); }));
 
+  EXPECT_FALSE(requested("/blank-target"));
+  EXPECT_FALSE(requested("/opened"));
   EXPECT_FALSE(requested("/denied"));
-  // A new-window request is judged before it loads in place, with the user's click.
   std::lock_guard lock(mutex_);
-  EXPECT_EQ(judged_, (std::vector<std::string>{"/", seen, "/blank-target (user)", "/blank-target",
-                                               "/opened (user)", "/opened", "/denied", "/end"}));
+  EXPECT_EQ(judged_, (std::vector<std::string>{"/", seen, "/blank-target (user)", "/pop-up",
+                                               "/opened (user)", "/scripted", "/denied", "/end"}));
   // Everything happened in the one window.
   EXPECT_EQ(app_->window_labels(), (std::vector<std::string>{"dashboard", "main"}));
 }

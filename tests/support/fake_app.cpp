@@ -133,7 +133,13 @@ void FakeApp::spawn(std::function<void()> task) {
     throw no_thread_error();
   }
   std::lock_guard lock(mutex_);
+  ++spawned_;
   tasks_.emplace_back(std::move(task));
+}
+
+size_t FakeApp::spawn_count() {
+  std::lock_guard lock(mutex_);
+  return spawned_;
 }
 
 SidecarService& FakeApp::sidecar() {

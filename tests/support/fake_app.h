@@ -112,6 +112,8 @@ class FakeApp : public App {
   std::optional<TrayIconDesc> tray(const std::string& id);
   // Joins every task spawned so far, and those they spawn in turn.
   void wait_for_tasks();
+  // How many tasks were spawned so far.
+  size_t spawn_count();
   RecordingOpener& recording_opener() { return opener_; }
 
  private:
@@ -123,6 +125,7 @@ class FakeApp : public App {
   std::vector<EmittedEvent> events_;
   std::vector<int> exits_;
   std::vector<std::thread> tasks_;
+  size_t spawned_ = 0;
   SidecarService* sidecar_ = nullptr;
   RecordingOpener opener_;
   bool has_icon_ = true;

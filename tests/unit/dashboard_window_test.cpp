@@ -43,8 +43,10 @@ TEST_F(DashboardWindow, OpensAtTheLauncherUrlWithItsFixedShape) {
             R"({"version":"0.1.0-beta.2"})");
   // The guard watches the window, for the endpoint it was given.
   ASSERT_TRUE(desc.on_navigation);
-  EXPECT_EQ(desc.on_navigation({server.endpoint() + "/settings", false}), NavigationVerdict::Allow);
-  EXPECT_EQ(desc.on_navigation({"https://example.com/", true}), NavigationVerdict::Deny);
+  UserGesture click;
+  click.input();
+  EXPECT_EQ(desc.on_navigation({server.endpoint() + "/settings"}), NavigationVerdict::Allow);
+  EXPECT_EQ(desc.on_navigation({"https://example.com/", &click}), NavigationVerdict::Deny);
   EXPECT_EQ(app.recording_opener().calls().back().target, "https://example.com/");
 }
 
@@ -74,7 +76,7 @@ TEST_F(DashboardWindow, AnEndpointThatIsNoUrlIsReportedAndOpensNothing) {
   EXPECT_FALSE(app.window_exists(kDashboardLabel));
 }
 
-TEST_F(DashboardWindow, ThePageOwnSignInIsReplacedByTheLaunchers) {
+TEST_F(DashboardWindow, ThePageOwnSignInIsReplacedByTheLaunchersWhenTheUserStartsIt) {
   FakeAccountServer server;
   app.add_window(kDashboardLabel,
                  FakeWindow{false, true, false, server.endpoint() + "/login", std::nullopt});
@@ -82,16 +84,32 @@ TEST_F(DashboardWindow, ThePageOwnSignInIsReplacedByTheLaunchers) {
   const std::string page_sign_in =
       "https://accounts.example/authorize?redirect_uri=" + server.endpoint() +
       "/auth/tarsel/callback";
-  // Also when the server starts it with a redirect, which no user gesture carries.
-  EXPECT_EQ(guard.on_navigation({page_sign_in, false}), NavigationVerdict::Deny);
+  // The page, a frame or a timer by itself: nothing starts.
+  EXPECT_EQ(guard.on_navigation({page_sign_in}), NavigationVerdict::Deny);
+  EXPECT_EQ(app.spawn_count(), 0u);
+  // The user's click (also when the server's redirect leads there).
+  UserGesture gesture;
+  gesture.input();
+  EXPECT_EQ(guard.on_navigation({page_sign_in, &gesture}), NavigationVerdict::Deny);
+  EXPECT_FALSE(gesture.unspent());
+  // Another click while the hand-off runs starts nothing more.
+  gesture.input();
+  EXPECT_EQ(guard.on_navigation({page_sign_in, &gesture}), NavigationVerdict::Deny);
+  EXPECT_EQ(app.spawn_count(), 1u);
   app.wait_for_tasks();  // the resume task, with the real 1.5-second poll
 
   auto window = app.window(kDashboardLabel);
   EXPECT_EQ(window->url, server.endpoint() + "/auth/launcher?code=code-1");
   EXPECT_TRUE(window->visible && !window->minimized && window->focused);
-  // The page's own sign-in never reached the browser; the launcher's hand-off did.
+  // The page's own sign-in never reached the browser; the launcher's hand-off did, once.
+  EXPECT_EQ(server.requests_to("/api/v1/user/tarsel/authorize-url").size(), 1u);
   ASSERT_EQ(app.recording_opener().calls().size(), 1u);
   EXPECT_EQ(app.recording_opener().calls()[0].target, "https://accounts.example/authorize");
+
+  // Once it has ended, the user may start another.
+  EXPECT_EQ(guard.on_navigation({page_sign_in, &gesture}), NavigationVerdict::Deny);
+  EXPECT_EQ(app.spawn_count(), 2u);
+  app.wait_for_tasks();
 }
 
 TEST_F(DashboardWindow, TheResumeOnlyRaisesTheWindowWithoutALauncherUrl) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_app.h"
+#include "session/sign_in_flags.h"
 
 namespace morvane {
 namespace {
@@ -87,17 +88,23 @@ TEST(NavigationGuard, EndpointWithAPathStillComparesByOrigin) {
             GuardDecision::OpenExternally);
 }
 
-NavigationRequest by_user(const std::string& url) { return {url, true}; }
+// A navigation right after a new input of the user.
+NavigationRequest by_user(const std::string& url, UserGesture& gesture) {
+  gesture.input();
+  return {url, &gesture};
+}
 
 TEST(NavigationGuard, OpensOutsideLinksWholeAndKeepsTheWindowWhereItIs) {
   FakeApp app;
   NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
-  EXPECT_EQ(guard.on_navigation(by_user("https://example.com/a?b=c#frag")),
+  UserGesture g;
+  EXPECT_EQ(guard.on_navigation(by_user("https://example.com/a?b=c#frag", g)),
             NavigationVerdict::Deny);
-  EXPECT_EQ(guard.on_navigation(by_user("mailto:someone@example.com")), NavigationVerdict::Deny);
-  EXPECT_EQ(guard.on_navigation(by_user("file:///etc/passwd")), NavigationVerdict::Deny);
-  EXPECT_EQ(guard.on_navigation(by_user("http://127.0.0.1:5300/page")), NavigationVerdict::Allow);
-  EXPECT_EQ(guard.on_navigation(by_user("not a url")), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation(by_user("mailto:someone@example.com", g)), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation(by_user("file:///etc/passwd", g)), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation(by_user("http://127.0.0.1:5300/page", g)),
+            NavigationVerdict::Allow);
+  EXPECT_EQ(guard.on_navigation(by_user("not a url", g)), NavigationVerdict::Deny);
   auto calls = app.recording_opener().calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].target, "https://example.com/a?b=c#frag");
@@ -105,22 +112,65 @@ TEST(NavigationGuard, OpensOutsideLinksWholeAndKeepsTheWindowWhereItIs) {
 }
 
 // Frames, timers and scripts of the page: the answers stay, but nothing leaves for the
-// browser or the mail program.
+// browser or the mail program, and the page's sign-in is not replaced.
 TEST(NavigationGuard, OpensNothingForANavigationTheUserDidNotStart) {
   FakeApp app;
   NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
-  EXPECT_EQ(guard.on_navigation({"https://example.com/embed", false}), NavigationVerdict::Deny);
-  EXPECT_EQ(guard.on_navigation({"mailto:someone@example.com", false}), NavigationVerdict::Deny);
-  EXPECT_EQ(guard.on_navigation({"http://127.0.0.1:5300/page", false}), NavigationVerdict::Allow);
-  EXPECT_EQ(guard.on_navigation({"data:text/html,x", false}), NavigationVerdict::Allow);
+  EXPECT_EQ(guard.on_navigation({"https://example.com/embed"}), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation({"mailto:someone@example.com"}), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation({"https://accounts.example/authorize?redirect_uri=" + kCallback}),
+            NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation({"http://127.0.0.1:5300/page"}), NavigationVerdict::Allow);
+  EXPECT_EQ(guard.on_navigation({"data:text/html,x"}), NavigationVerdict::Allow);
   EXPECT_TRUE(app.recording_opener().calls().empty());
+  EXPECT_EQ(app.spawn_count(), 0u);
+}
+
+// One click whose page asks for many outside addresses (window.open in a loop, frames of
+// another site, a timer after the first) opens the first; the next click one more.
+TEST(NavigationGuard, OneInputOpensOneOutsideAddress) {
+  FakeApp app;
+  NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
+  UserGesture gesture;
+  gesture.input();
+  for (int i = 0; i < 40; ++i) {
+    const std::string url = "https://popups.example/" + std::to_string(i);
+    EXPECT_EQ(guard.on_navigation({url, &gesture}), NavigationVerdict::Deny);
+    // What the page's own origin loads spends nothing.
+    EXPECT_EQ(guard.on_navigation({"http://127.0.0.1:5300/next", &gesture}),
+              NavigationVerdict::Allow);
+  }
+  gesture.input();
+  EXPECT_EQ(guard.on_navigation({"mailto:a@example.com", &gesture}), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation({"mailto:b@example.com", &gesture}), NavigationVerdict::Deny);
+  auto calls = app.recording_opener().calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].target, "https://popups.example/0");
+  EXPECT_EQ(calls[1].target, "mailto:a@example.com");
+}
+
+// While a hand-off runs (another window's sign-in, or the page's earlier one), the page's
+// sign-in is only refused: no second task, and the user's gesture stays for what they do
+// next.
+TEST(NavigationGuard, NoSignInResumeWhileAHandOffRuns) {
+  FakeApp app;
+  NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
+  UserGesture gesture;
+  sign_in_in_progress = true;
+  EXPECT_EQ(guard.on_navigation(
+                by_user("https://accounts.example/authorize?redirect_uri=" + kCallback, gesture)),
+            NavigationVerdict::Deny);
+  sign_in_in_progress = false;
+  EXPECT_TRUE(gesture.unspent());
+  EXPECT_EQ(app.spawn_count(), 0u);
 }
 
 TEST(NavigationGuard, AFailingOpenerStillCancels) {
   FakeApp app;
   app.recording_opener().fail_with("no browser");
   NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
-  EXPECT_EQ(guard.on_navigation(by_user("https://example.com/")), NavigationVerdict::Deny);
+  UserGesture gesture;
+  EXPECT_EQ(guard.on_navigation(by_user("https://example.com/", gesture)), NavigationVerdict::Deny);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ constexpr const char* kDashboardBody = R"(<body>
 <h1>Morvane</h1>
 <span id="account">{account}</span>
 <a id="sign-in" href="{sign_in}">Sign in</a>
+<a id="server-sign-in" href="/auth/tarsel/login">Sign in through the server</a>
 </header>
 <main>
 <p class="note">This is the dashboard of the mvctl stand-in, not of a real Morvane server.</p>

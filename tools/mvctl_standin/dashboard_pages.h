@@ -1,8 +1,8 @@
 #pragma once
 // The stand-in server's web pages: a small dashboard (with the links and pop-ups a real
 // dashboard has: same-origin assets, a new-tab link, links to other sites, window.open
-// calls and the page's own account sign-in), and the account pages that the launcher's
-// sign-in hand-off opens in the user's browser.
+// calls and the page's own account sign-in, directly or through the server), and the
+// account pages that the launcher's sign-in hand-off opens in the user's browser.
 
 #include <cstdint>
 #include <string>

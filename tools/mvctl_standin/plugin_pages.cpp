@@ -1,26 +1,92 @@
 #include "plugin_pages.h"
 
 #include <string>
+#include <string_view>
 
 #include "dashboard_pages.h"
 
 namespace standin {
 namespace {
 
+// The plugin's own document: new-tab links (one that would run script in whatever page
+// opens it, one to a dashboard page that reads what the dashboard keeps, and one to another
+// site), and pop-ups of that dashboard page and of a document of its own.
+constexpr const char* kPluginFrame =
+    R"HTML(<a id="escape" target="_blank" href="javascript:location.assign('/p?' + document.cookie)">Details</a>
+<a id="plugin-docs" target="_blank" href="/docs">Documentation</a>
+<a id="plugin-site" target="_blank" href="https://plugins.morvane.example/weather">Plugin site</a>
+<a id="stage2" target="_blank" href="/plugins/stage2">Stage two</a>
+<button id="open-stage2" type="button" onclick="window.open('/plugins/stage2')">Stage two (pop-up)</button>
+<button id="open-data" type="button" onclick="window.open('data:text/html,<title>plugin</title><p id=data>the plugin\'s own page</p>')">Own page (pop-up)</button>
+)HTML";
+
 // The page keeps a cookie of its own; the plugin's frame is sandboxed (scripts and pop-ups
-// only) and offers new-tab links: one that would run script in whatever page opens it,
-// one to a dashboard page and one to another site.
-constexpr const char* kSandboxed = R"(<!doctype html>
+// only), so that nothing it opens may read the cookie.
+std::string sandboxed_html() {
+  std::string frame;
+  for (char c : std::string_view(kPluginFrame)) {
+    if (c == '&') {
+      frame += "&amp;";
+    } else if (c == '"') {
+      frame += "&quot;";
+    } else {
+      frame += c;
+    }
+  }
+  return "<!doctype html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>Plugin "
+         "output</title></head>\n<body>\n<h1>Plugin output</h1>\n<iframe id=\"plugin\" "
+         "sandbox=\"allow-scripts allow-popups\" width=\"600\" height=\"200\" srcdoc=\"" +
+         frame +
+         "\"></iframe>\n<script>document.cookie = \"plugin-note=private; path=/\";</script>\n"
+         "</body>\n</html>\n";
+}
+
+// What a plugin's pop-up would do with the dashboard's origin: keep the dashboard's cookie
+// where the plugin can fetch it later.
+constexpr const char* kStage2 = R"(<!doctype html>
 <html lang="en">
-<head><meta charset="utf-8"><title>Plugin output</title></head>
+<head><meta charset="utf-8"><title>Stage two</title></head>
 <body>
-<h1>Plugin output</h1>
-<iframe id="plugin" sandbox="allow-scripts allow-popups" width="600" height="200" srcdoc="
-<a id=&quot;escape&quot; target=&quot;_blank&quot; href=&quot;javascript:location.assign('/p?' + document.cookie)&quot;>Details</a>
-<a id=&quot;plugin-docs&quot; target=&quot;_blank&quot; href=&quot;/docs&quot;>Documentation</a>
-<a id=&quot;plugin-site&quot; target=&quot;_blank&quot; href=&quot;https://plugins.morvane.example/weather&quot;>Plugin site</a>
-"></iframe>
-<script>document.cookie = "plugin-note=private; path=/";</script>
+<h1>Stage two</h1>
+<script>localStorage.setItem("stage2", document.cookie);</script>
+</body>
+</html>
+)";
+
+// Buttons that try to open many other-site pages with one click: by window.open (and a
+// timer after the click), through a fresh frame's window.open, and by inserting frames of
+// another site. A key other than Enter does what the first button does.
+constexpr const char* kOpens = R"(<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Pop-ups</title></head>
+<body>
+<h1>Pop-ups</h1>
+<button id="open-many" type="button">Open many</button>
+<button id="frame-opens" type="button">Open through a frame</button>
+<button id="insert-frames" type="button">Insert frames</button>
+<script>
+var site = "https://popups.morvane.example/";
+function openMany() {
+  for (var i = 0; i < 40; ++i) window.open(site + "open/" + i);
+  setTimeout(function () { location.href = site + "later"; }, 500);
+}
+document.getElementById("open-many").addEventListener("click", openMany);
+document.getElementById("frame-opens").addEventListener("click", function () {
+  var frame = document.createElement("iframe");
+  document.body.append(frame);
+  for (var i = 0; i < 40; ++i) frame.contentWindow.open(site + "frame/" + i);
+});
+document.getElementById("insert-frames").addEventListener("click", function () {
+  for (var i = 0; i < 40; ++i) {
+    var frame = document.createElement("iframe");
+    frame.src = site + "inserted/" + i;
+    document.body.append(frame);
+  }
+});
+document.addEventListener("keydown", function (event) {
+  if (event.key !== "Enter") openMany();
+});
+</script>
 </body>
 </html>
 )";
@@ -42,7 +108,8 @@ std::string embeds_html() {
 }
 
 // A report saved from memory (a blob) on a click, an export the server sends as an
-// attachment, directly or behind a redirect, a chart image, and, with "?unasked", a blob
+// attachment, directly or behind a redirect, a chart image, a button that exports eight
+// parts at once in hidden frames, a link to the summary page, and, with "?unasked", a blob
 // and the export started by the page itself while it loads (window.__left is set once both
 // are).
 constexpr const char* kDownloads = R"(<!doctype html>
@@ -54,6 +121,8 @@ constexpr const char* kDownloads = R"(<!doctype html>
 <a id="export" href="/downloads/export.csv">Export as CSV</a>
 <a id="export-latest" href="/downloads/latest">Latest export</a>
 <img id="chart" src="/downloads/chart.svg" alt="Chart" width="120" height="60">
+<button id="export-parts" type="button">Export every part</button>
+<a id="summary" href="/downloads/summary">Summary</a>
 <script>
 var saved = 0;
 function save(name, text) {
@@ -64,6 +133,14 @@ function save(name, text) {
   link.click();
   link.remove();
 }
+document.getElementById("export-parts").addEventListener("click", function () {
+  for (var part = 1; part <= 8; ++part) {
+    var frame = document.createElement("iframe");
+    frame.hidden = true;
+    frame.src = "/downloads/export.csv?part=" + part;
+    document.body.append(frame);
+  }
+});
 document.getElementById("save-report").addEventListener("click", function () {
   saved += 1;
   save("report.txt", "report " + saved + "\n");
@@ -77,6 +154,27 @@ if (location.search === "?unasked") {
 </html>
 )";
 
+// The summary: a page the first time, which then fetches itself again in a hidden frame
+// without any click, as a download (the server answers with an attachment once the page
+// has been seen). window.__left is set once the frame is there.
+constexpr const char* kSummary = R"(<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Summary</title></head>
+<body>
+<h1>Summary</h1>
+<script>
+setTimeout(function () {
+  var frame = document.createElement("iframe");
+  frame.hidden = true;
+  frame.src = "/downloads/summary";
+  document.body.append(frame);
+  window.__left = true;
+}, 300);
+</script>
+</body>
+</html>
+)";
+
 constexpr const char* kChart =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"60\">"
     "<rect width=\"120\" height=\"60\" fill=\"#3a7\"/></svg>\n";
@@ -84,7 +182,9 @@ constexpr const char* kChart =
 }  // namespace
 
 void add_plugin_routes(Routes& routes) {
-  routes["GET /plugins/sandboxed"] = [](const HttpRequest&) { return html(200, kSandboxed); };
+  routes["GET /plugins/sandboxed"] = [](const HttpRequest&) { return html(200, sandboxed_html()); };
+  routes["GET /plugins/stage2"] = [](const HttpRequest&) { return html(200, kStage2); };
+  routes["GET /plugins/opens"] = [](const HttpRequest&) { return html(200, kOpens); };
   routes["GET /plugins/embeds"] = [](const HttpRequest&) { return html(200, embeds_html()); };
   routes["GET /downloads"] = [](const HttpRequest&) { return html(200, kDownloads); };
   routes["GET /downloads/latest"] = [](const HttpRequest&) {
@@ -93,6 +193,17 @@ void add_plugin_routes(Routes& routes) {
   };
   routes["GET /downloads/chart.svg"] = [](const HttpRequest&) {
     return HttpResponse{200, "image/svg+xml", {}, kChart};
+  };
+  routes["GET /downloads/summary"] = [](const HttpRequest& request) {
+    if (request.header("Cookie").find("summary-seen=1") == std::string::npos) {
+      HttpResponse page = html(200, kSummary);
+      page.headers.emplace_back("Set-Cookie", "summary-seen=1; Path=/");
+      return page;
+    }
+    return HttpResponse{200,
+                        "text/csv; charset=utf-8",
+                        {{"Content-Disposition", "attachment; filename=\"summary.csv\""}},
+                        "total,1\n"};
   };
   routes["GET /downloads/export.csv"] = [](const HttpRequest&) {
     return HttpResponse{200,
