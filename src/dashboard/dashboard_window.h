@@ -25,8 +25,8 @@ struct DesktopInfo {
 std::string desktop_info_json(const DesktopInfo& info);
 
 // The script run at every document start of the window's top frame: the frozen global,
-// and new-tab links, links to other origins and window.open to other origins kept in the
-// window so that they reach the navigation guard.
+// and new-tab links, links to other origins and window.open kept in the window, so that
+// they reach the navigation guard.
 std::string dashboard_init_script(const DesktopInfo& info);
 
 // The window at url, guarded for the server at endpoint_text (endpoint_url is it parsed).

@@ -13,6 +13,7 @@
 #include "platform/end_process.h"
 #include "shell/menu_downloads.h"
 #include "shell/permission_policy.h"
+#include "shell/print_policy.h"
 #include "shell/user_input.h"
 #include "shell/web_context.h"
 #include "shell/web_process_recovery.h"
@@ -129,6 +130,7 @@ GtkApp::WebWindow* GtkApp::add_window(const std::string& label, WebKitWebView* v
   g_signal_connect(window->window, "focus-in-event", G_CALLBACK(on_focus), window);
   g_signal_connect(window->window, "focus-out-event", G_CALLBACK(on_focus), window);
   track_user_input(view);
+  guard_printing(view);
   apply_window_policy(view, std::move(policy));
   watch_menu_downloads(view);
   refuse_permission_requests(view);
@@ -294,9 +296,9 @@ Result<void> GtkApp::create_window(const WebWindowDesc& desc) {
       webkit_user_script_unref(script);
     }
     // Under WebKitWebDriver the window is driven like the main one, so tests reach it.
-    auto* view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                     manager, "is-controlled-by-automation", automation_requested(), nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", manager,
+        "is-controlled-by-automation", desc.automated && automation_requested(), nullptr));
     g_object_unref(manager);
     // The server's page is not reloaded by itself: it may be what ends its process.
     recover_web_process(view, {});

@@ -2,9 +2,10 @@
 // test emit an event from the launcher, close the main window as its close button does,
 // read the window's state, trigger an operation as the tray does, run a script in another
 // window's page, see the open dialogs and answer one as the user does, press the user's
-// pointer buttons and keys in a window (a click, a context menu and its items), and end
-// the launcher. The product binary has none of them. A test may also send them (and the
-// launcher's own commands) through a socket of its own instead of the page's bridge.
+// pointer buttons and keys in a window (a click, a context menu and its items), open the
+// dashboard outside WebDriver's reach, and end the launcher. The product binary has none of
+// them. A test may also send them (and the launcher's own commands) through a socket of its
+// own instead of the page's bridge.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -29,6 +30,8 @@
 #include "commands/lifecycle_trigger.h"
 #include "commands/null_or_error.h"
 #include "config/app_config.h"
+#include "dashboard/dashboard_window.h"
+#include "server/deployment.h"
 #include "shell/gtk_shell.h"
 #include "shell/thread_hand_off.h"
 
@@ -109,8 +112,8 @@ IpcValue evaluate_in_window(const std::string& title, const std::string& script)
 }
 
 // The dialogs on screen: a file chooser (the save dialog of a download)
-// with its title, folder and file name, or a message (the chooser's overwrite question)
-// with its text.
+// with its title, folder and file name, a print dialog with its title, or a message (the
+// chooser's overwrite question) with its text.
 std::vector<GtkDialog*> open_dialogs() {
   std::vector<GtkDialog*> dialogs;
   GList* windows = gtk_window_list_toplevels();
@@ -138,6 +141,10 @@ IpcValue describe(GtkDialog* dialog) {
                     {"name", text(gtk_file_chooser_get_current_name(chooser))},
                     {"overwrite_confirmation",
                      static_cast<bool>(gtk_file_chooser_get_do_overwrite_confirmation(chooser))}};
+  }
+  // GTK's print dialog (its header is not part of GTK's own).
+  if (std::string_view(G_OBJECT_TYPE_NAME(dialog)) == "GtkPrintUnixDialog") {
+    return IpcValue{{"kind", "print"}, {"title", title != nullptr ? title : ""}};
   }
   char* message = nullptr;
   if (GTK_IS_MESSAGE_DIALOG(dialog)) g_object_get(dialog, "text", &message, nullptr);
@@ -395,6 +402,24 @@ bool e2e_commands(App& app, const std::string& name, const IpcPayload& payload, 
   }
   if (name == "e2e_pick_menu_item") {
     reply(IpcValue(pick_menu_item(text_arg(payload, "label"))));
+    return true;
+  }
+  // The dashboard window at the server's address, outside WebDriver's reach: WebKit
+  // leaves a page's print out under automation.
+  if (name == "e2e_open_unautomated_dashboard") {
+    auto endpoint = morvane::require_installed();
+    if (!endpoint) {
+      reply(morvane::fail(endpoint.error()));
+      return true;
+    }
+    auto url = morvane::parse_url(*endpoint);
+    if (!url) {
+      reply(morvane::fail(url.error()));
+      return true;
+    }
+    morvane::WebWindowDesc desc = morvane::dashboard_window_spec(app, *endpoint, *url, *url);
+    desc.automated = false;
+    reply(morvane::null_or_error(app.create_window(desc)));
     return true;
   }
   if (name == "e2e_exit") {

@@ -107,6 +107,26 @@ std::string embeds_html() {
          "</body>\n</html>\n";
 }
 
+// A print button, and a loop that prints every 200 ms by itself (window.__prints counts
+// the prints that returned).
+constexpr const char* kPrint = R"HTML(<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Print</title></head>
+<body>
+<h1>Print</h1>
+<button id="print" type="button" onclick="print()" > Print</ button><script> window.__prints = 0;
+setTimeout(
+    function again() {
+      print();
+      window.__prints += 1;
+      setTimeout(again, 200);
+    },
+    800);
+</script>
+</body>
+</html>
+)HTML";
+
 // A report saved from memory (a blob) on a click, an export the server sends as an
 // attachment, directly or behind a redirect, a chart image, a button that exports eight
 // parts at once in hidden frames, a link to the summary page, and, with "?unasked", a blob
@@ -185,6 +205,7 @@ void add_plugin_routes(Routes& routes) {
   routes["GET /plugins/sandboxed"] = [](const HttpRequest&) { return html(200, sandboxed_html()); };
   routes["GET /plugins/stage2"] = [](const HttpRequest&) { return html(200, kStage2); };
   routes["GET /plugins/opens"] = [](const HttpRequest&) { return html(200, kOpens); };
+  routes["GET /plugins/print"] = [](const HttpRequest&) { return html(200, kPrint); };
   routes["GET /plugins/embeds"] = [](const HttpRequest&) { return html(200, embeds_html()); };
   routes["GET /downloads"] = [](const HttpRequest&) { return html(200, kDownloads); };
   routes["GET /downloads/latest"] = [](const HttpRequest&) {
