@@ -66,14 +66,10 @@ bool NavigationGuard::operator()(const Url& target, const NavigationRequest& req
 
 void NavigationGuard::start_resume() const {
   resuming_->store(true);
-  struct Release {
-    std::shared_ptr<std::atomic<bool>> resuming;
-    ~Release() { resuming->store(false); }
-  };
-  auto release = std::make_shared<Release>(resuming_);
+  // Released when the task ends, or as it is dropped when it cannot start.
+  std::shared_ptr<void> claim(nullptr, [resuming = resuming_](void*) { resuming->store(false); });
   App& app = *app_;
-  // A task that cannot start releases the claim as it is dropped.
-  app.spawn([&app, endpoint = endpoint_text_, release] { resume_sign_in(app, endpoint); });
+  app.spawn([&app, endpoint = endpoint_text_, claim] { resume_sign_in(app, endpoint); });
 }
 
 NavigationVerdict NavigationGuard::on_navigation(const NavigationRequest& request) const {
