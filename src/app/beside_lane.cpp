@@ -1,10 +1,12 @@
 #include "app/beside_lane.h"
 
-#include <pthread.h>
+#include "util/guarded.h"
+#include "util/guarded_thread.h"
 
 namespace morvane {
 
-BesideLane::BesideLane(Run run) : run_(std::move(run)), thread_([this] { loop(); }) {}
+BesideLane::BesideLane(Run run)
+    : run_(std::move(run)), thread_(start_thread("ipc-beside", [this] { loop(); })) {}
 
 BesideLane::~BesideLane() {
   {
@@ -33,7 +35,6 @@ void BesideLane::push(std::string command, IpcPayload payload, IpcReply reply) {
 }
 
 void BesideLane::loop() {
-  pthread_setname_np(pthread_self(), "ipc-beside");
   for (;;) {
     Waiting next;
     {
@@ -43,8 +44,12 @@ void BesideLane::loop() {
       next = std::move(waiting_.front());
       waiting_.pop_front();
     }
-    run_(next.command, next.payload, [replies = std::move(next.replies)](Result<IpcValue> result) {
-      for (const IpcReply& reply : replies) reply(result);
+    // A fault in one request ends that request, not the lane.
+    run_guarded("an IPC request", [&] {
+      run_(next.command, next.payload,
+           [replies = std::move(next.replies)](Result<IpcValue> result) {
+             for (const IpcReply& reply : replies) reply(result);
+           });
     });
   }
 }

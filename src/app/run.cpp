@@ -34,7 +34,12 @@ AppContext build_context_on_thread() {
       &thread, &attributes,
       +[](void* out) -> void* {
         pthread_setname_np(pthread_self(), "context-build");
-        *static_cast<AppContext*>(out) = generate_context();
+        // An exception must not leave this C entry point.
+        try {
+          *static_cast<AppContext*>(out) = generate_context();
+        } catch (...) {
+          fail_startup("failed to create the generated application context");
+        }
         return nullptr;
       },
       &context);

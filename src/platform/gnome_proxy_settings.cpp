@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <future>
 #include <memory>
-#include <thread>
 #include <vector>
+
+#include "util/guarded_thread.h"
 
 namespace morvane {
 namespace {
@@ -109,7 +110,7 @@ ProxyValues read_gnome_proxy_values(std::chrono::milliseconds limit) {
   // a thread of its own and is abandoned when it overruns.
   auto task = std::make_shared<std::packaged_task<ProxyValues()>>(read_values);
   std::future<ProxyValues> result = task->get_future();
-  std::thread([task] { (*task)(); }).detach();
+  start_thread("proxy-settings", [task] { (*task)(); }).detach();
   if (result.wait_for(limit) != std::future_status::ready) return {};
   return result.get();
 }

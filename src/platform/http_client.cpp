@@ -6,10 +6,13 @@
 #include <libsoup/soup.h>
 
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "util/guarded_thread.h"
 #include "util/text.h"
 
 namespace morvane {
@@ -52,16 +55,16 @@ std::string failure_text(const GError* error) {
 }
 
 // Cancels the request once its overall time is up: libsoup's own time-outs bound each
-// read and write, not the whole exchange.
+// read and write, not the whole exchange. Throws when it gets no thread.
 class Deadline {
  public:
   Deadline(GCancellable* cancellable, std::chrono::milliseconds limit)
-      : thread_([this, cancellable, limit] {
+      : thread_(start_thread("http-deadline", [this, cancellable, limit] {
           std::unique_lock lock(mutex_);
           if (!ended_.wait_for(lock, limit, [&] { return done_; })) {
             g_cancellable_cancel(cancellable);
           }
-        }) {}
+        })) {}
   ~Deadline() {
     {
       std::lock_guard lock(mutex_);
@@ -120,7 +123,13 @@ Result<HttpResponse> exchange(const HttpRequest& request) {
   }
 
   Owned<GCancellable> cancellable(g_cancellable_new());
-  Deadline deadline(cancellable.get(), request.timeout);
+  // A request that could outlive its time is not made.
+  std::optional<Deadline> deadline;
+  try {
+    deadline.emplace(cancellable.get(), request.timeout);
+  } catch (const std::exception&) {
+    return fail("the request could not be timed");
+  }
   GError* error = nullptr;
   Owned<GInputStream> body(
       soup_session_send(session.get(), message.get(), cancellable.get(), &error));

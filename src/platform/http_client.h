@@ -36,7 +36,8 @@ struct HttpResponse {
 
 // A transport failure (no response head) is an error; any HTTP status is a response.
 // URLs other than http:// and https://, and header values holding CR, LF or NUL, send
-// nothing. Error texts never contain the URL, headers or body.
+// nothing, and a request that gets no thread for its time-out is not made. Error texts never
+// contain the URL, headers or body.
 Result<HttpResponse> http_request(const HttpRequest& request);
 
 }  // namespace morvane

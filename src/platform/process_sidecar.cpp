@@ -13,6 +13,7 @@
 
 #include "platform/output_splitter.h"
 #include "platform/process_tree.h"
+#include "util/guarded_thread.h"
 
 namespace morvane {
 namespace {
@@ -132,7 +133,7 @@ ProcessSidecarService::ProcessSidecarService(std::optional<std::filesystem::path
     : program_dir_(std::move(program_dir)), start_thread_(std::move(start_thread)) {}
 
 void ProcessSidecarService::start_detached_thread(std::function<void()> body) {
-  std::thread(std::move(body)).detach();
+  start_thread("sidecar-output", std::move(body)).detach();
 }
 
 Result<std::filesystem::path> ProcessSidecarService::resolve(const std::string& name) {

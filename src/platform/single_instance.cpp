@@ -20,6 +20,7 @@
 
 #include "platform/env.h"
 #include "platform/files.h"
+#include "util/guarded_thread.h"
 #include "util/strict_json.h"
 
 namespace morvane {
@@ -157,7 +158,7 @@ SingleInstanceGuard::SingleInstanceGuard(UniqueFd lock_fd, UniqueFd listen_fd, U
       wake_fd_(std::move(wake_fd)),
       socket_path_(std::move(socket)),
       on_message_(std::move(on_message)),
-      thread_([this] { serve(); }) {}
+      thread_(start_thread("instance-guard", [this] { serve(); })) {}
 
 SingleInstanceGuard::~SingleInstanceGuard() {
   std::uint64_t one = 1;

@@ -19,6 +19,7 @@
 #include "shell/web_process_recovery.h"
 #include "shell/window_icon.h"
 #include "util/guarded.h"
+#include "util/guarded_thread.h"
 
 namespace morvane {
 namespace {
@@ -339,9 +340,7 @@ void GtkApp::request_exit(int code) {
   main_.post([this, code] { exit_requested(code); });
 }
 
-void GtkApp::spawn(std::function<void()> task) {
-  std::thread([task = std::move(task)] { run_guarded("task", task); }).detach();
-}
+void GtkApp::spawn(std::function<void()> task) { start_thread("task", std::move(task)).detach(); }
 
 SidecarService& GtkApp::sidecar() {
   if (!parts_.sidecar) throw std::logic_error("the sidecar-process service is not available");

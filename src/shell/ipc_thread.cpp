@@ -1,10 +1,11 @@
 #include "shell/ipc_thread.h"
 
-#include <pthread.h>
+#include "util/guarded.h"
+#include "util/guarded_thread.h"
 
 namespace morvane {
 
-IpcThread::IpcThread() : thread_([this] { loop(); }) {}
+IpcThread::IpcThread() : thread_(start_thread("ipc", [this] { loop(); })) {}
 
 IpcThread::~IpcThread() {
   {
@@ -24,7 +25,6 @@ void IpcThread::push(std::function<void()> work) {
 }
 
 void IpcThread::loop() {
-  pthread_setname_np(pthread_self(), "ipc");
   for (;;) {
     std::function<void()> work;
     {
@@ -34,7 +34,8 @@ void IpcThread::loop() {
       work = std::move(queue_.front());
       queue_.pop_front();
     }
-    work();
+    // A fault in one request ends that request, not the thread.
+    run_guarded("an IPC request", work);
   }
 }
 

@@ -1,8 +1,6 @@
 #include "telemetry/track.h"
 
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 #include "config/app_config.h"
 #include "platform/dirs.h"
@@ -17,6 +15,7 @@
 #include "telemetry/telemetry_endpoint.h"
 #include "telemetry/utc_timestamp.h"
 #include "telemetry/uuid_v4.h"
+#include "util/guarded_thread.h"
 
 namespace morvane {
 
@@ -39,12 +38,11 @@ void track(App& app, TelemetryEvent event) {
   context.timestamp = utc_timestamp(std::chrono::system_clock::now());
   nlohmann::json document = build_event_document(std::move(event), context);
 
-  std::string endpoint = telemetry_endpoint();
-  try {
-    std::thread(send_telemetry, std::move(endpoint), std::move(document)).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the event is lost, as a failed post would be.
-  }
+  // No thread to be had: the event is lost, as a failed post would be.
+  (void)start_detached_thread(
+      "telemetry", [endpoint = telemetry_endpoint(), document = std::move(document)]() mutable {
+        send_telemetry(std::move(endpoint), std::move(document));
+      });
 }
 
 }  // namespace morvane

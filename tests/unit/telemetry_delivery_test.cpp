@@ -16,6 +16,7 @@
 #include "telemetry/telemetry_state.h"
 #include "telemetry/track.h"
 #include "telemetry_sandbox.h"
+#include "thread_start_refusal.h"
 
 namespace morvane {
 namespace {
@@ -214,6 +215,25 @@ TEST_F(TelemetryDelivery, DisabledTelemetryStartsNoThreadAndWritesNothing) {
   EXPECT_TRUE(is_well_formed_instance_id(load_telemetry_state(app).instance_id));
   // No deployment record: an empty core version.
   EXPECT_EQ(json::parse(server.requests()[0].body)["features"]["core_version"], "");
+}
+
+// The sender's own thread starts, the one that bounds its request's time does not: the
+// event is lost as a failed post is, and the launcher lives on to send the next one.
+TEST_F(TelemetryDelivery, ASenderThatGetsNoThreadForItsTimeOutLosesTheEventQuietly) {
+  RecordingHttpServer server;
+  env.set("MORVANE_DESKTOP_TELEMETRY_URL", server.url("/api/v1/telemetry"));
+  testing::refuse_thread_starts_elsewhere();
+  track(app, app_launch_event());
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (testing::refused_thread_starts() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(testing::refused_thread_starts(), 1);
+  testing::allow_thread_starts();
+
+  track(app, app_launch_event());
+  ASSERT_TRUE(server.wait_for_requests(1, 10s));
+  EXPECT_EQ(server.connections(), 1);
 }
 
 TEST_F(TelemetryDelivery, EndpointComesFromTheEnvironmentUnchecked) {
