@@ -16,6 +16,7 @@
 #include "server/mvctl_version_cache.h"
 #include "server/status.h"
 #include "telemetry/telemetry.h"
+#include "util/guarded.h"
 #include "util/result.h"
 
 namespace morvane {
@@ -84,21 +85,23 @@ void record_outcome(AppState& state, const std::string& operation, const Result<
   state.current_op.set(std::nullopt);
 }
 
-// Reports and records the outcome, then tells the page; a "quit" ends the launcher
-// whatever it gave.
-void finish(App& app, const std::string& operation, const std::string& source,
-            Clock::time_point started, const Result<void>& outcome) {
-  try {
-    report(app, operation, source, started, outcome);
-  } catch (const std::exception&) {
-    // Telemetry is best effort; the outcome must still be recorded.
-  }
+// Reports and records the outcome, then tells the page that the operation ended.
+void conclude(App& app, const std::string& operation, const std::string& source,
+              Clock::time_point started, const Result<void>& outcome) {
+  // Telemetry is best effort; the outcome must still be recorded.
+  run_guarded("the telemetry of an operation",
+              [&] { report(app, operation, source, started, outcome); });
   record_outcome(app.state(), operation, outcome);
-
   app.emit("op-finished",
            {{"error", outcome ? nlohmann::json(nullptr) : text_to_json(outcome.error())},
             {"ok", outcome.has_value()},
             {"op", text_to_json(operation)}});
+}
+
+// The status after the operation, then a "quit" ends the launcher whatever it gave.
+void finish(App& app, const std::string& operation, const std::string& source,
+            Clock::time_point started, const Result<void>& outcome) {
+  conclude(app, operation, source, started, outcome);
   emit_status(app, compute_status(app));
   if (operation == "quit") app.request_exit(0);
 }
@@ -130,7 +133,14 @@ void run_op(App& app, const std::string& operation, const std::string& source) {
 void abandon_op(App& app, const std::string& operation, const std::string& source,
                 const std::string& error) {
   (void)take_failed_step();
-  finish(app, operation, source, Clock::now(), fail(error));
+  conclude(app, operation, source, Clock::now(), fail(error));
+  // The caller may be the GTK thread (the tray's quit): the status and its health probe
+  // go to a task. With no task to be had either, the page's next poll brings the status.
+  try {
+    app.spawn([&app] { emit_status(app, compute_status(app)); });
+  } catch (const std::exception&) {
+  }
+  if (operation == "quit") app.request_exit(0);
 }
 
 void report_startup(App& app) {

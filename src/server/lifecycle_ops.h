@@ -21,8 +21,9 @@ bool starts_server(const std::string& operation);
 void run_op(App& app, const std::string& operation, const std::string& source);
 
 // Ends an accepted operation that could not be started (its task was not spawned) as a
-// failed one with that error: telemetry, the AppState updates, the events, the exit request
-// of a "quit".
+// failed one with that error: telemetry, the AppState updates, "op-finished", the exit
+// request of a "quit". It waits on no health probe: "status" follows from a task, and not at
+// all when no task can be spawned.
 void abandon_op(App& app, const std::string& operation, const std::string& source,
                 const std::string& error);
 

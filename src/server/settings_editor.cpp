@@ -14,7 +14,9 @@
 #include "server/home.h"
 #include "server/status.h"
 #include "telemetry/telemetry.h"
+#include "util/guarded.h"
 #include "util/number_text.h"
+#include "util/scope_exit.h"
 #include "util/text.h"
 
 namespace morvane {
@@ -166,19 +168,24 @@ Result<SaveSettingsReply> save_settings(App& app, const std::vector<ConfigChange
 
   const std::uint64_t env_count = checked_env->size();
   Result<SaveSettingsReply> result = fail("");
-  // A fault inside (no thread for the restart's mvctl, no memory) fails the save; the slot
-  // must come free whatever happened.
-  try {
-    result = apply(app, pairs, std::move(*checked_env), pass_system_proxy, restart);
-  } catch (const std::exception& fault) {
-    result = fail(fault.what());
+  {
+    // The slot comes free however this block ends, before the status is computed.
+    const ScopeExit free_slot([&] { app.state().current_op.set(std::nullopt); });
+    // A fault inside (no thread for the restart's mvctl, no memory) fails the save.
+    try {
+      result = apply(app, pairs, std::move(*checked_env), pass_system_proxy, restart);
+    } catch (const std::exception& fault) {
+      result = fail(fault.what());
+    }
+    // Telemetry is best effort: its fault changes neither the answer nor the slot.
+    run_guarded("the telemetry of a save", [&] {
+      std::vector<std::string> changed_keys;
+      for (const ConfigChange& change : changes) changed_keys.push_back(change.key);
+      track(app,
+            configure_event(changed_keys, env_count,
+                            result ? std::nullopt : std::optional<std::string>(result.error())));
+    });
   }
-
-  std::vector<std::string> changed_keys;
-  for (const ConfigChange& change : changes) changed_keys.push_back(change.key);
-  track(app, configure_event(changed_keys, env_count,
-                             result ? std::nullopt : std::optional<std::string>(result.error())));
-  app.state().current_op.set(std::nullopt);
   emit_status(app, compute_status(app));
   return result;
 }

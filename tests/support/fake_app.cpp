@@ -35,13 +35,13 @@ FakeApp::~FakeApp() { wait_for_tasks(); }
 
 void FakeApp::emit(const std::string& event, const nlohmann::ordered_json& payload) {
   std::lock_guard lock(mutex_);
-  events_.push_back({"*", event, payload, payload.dump()});
+  events_.push_back({"*", event, payload, payload.dump(), std::this_thread::get_id()});
 }
 
 Result<void> FakeApp::emit_to(const std::string& label, const std::string& event,
                               const nlohmann::ordered_json& payload) {
   std::lock_guard lock(mutex_);
-  events_.push_back({label, event, payload, payload.dump()});
+  events_.push_back({label, event, payload, payload.dump(), std::this_thread::get_id()});
   return {};
 }
 
@@ -129,8 +129,8 @@ Result<std::unique_ptr<SidecarChild>> ThrowingSidecar::spawn(const SidecarComman
 std::string ThrowingSidecar::error_text() { return no_thread_error().what(); }
 
 void FakeApp::spawn(std::function<void()> task) {
-  if (fail_spawns_) {
-    throw no_thread_error();
+  for (int left = failing_spawns_; left != 0;) {
+    if (left < 0 || failing_spawns_.compare_exchange_weak(left, left - 1)) throw no_thread_error();
   }
   std::lock_guard lock(mutex_);
   ++spawned_;

@@ -53,6 +53,7 @@ struct EmittedEvent {
   std::string event;
   nlohmann::json payload;
   std::string payload_text;  // compact, in the order the emitter wrote the members
+  std::thread::id thread;    // the thread that emitted it
 };
 
 struct FakeWindow {
@@ -99,8 +100,9 @@ class FakeApp : public App {
   void set_sidecar(SidecarService* service) { sidecar_ = service; }
   void set_has_icon(bool has_icon) { has_icon_ = has_icon; }
   void set_tray_shown(bool shown) { tray_shown_ = shown; }
-  // From now on spawn throws as a failed thread creation does, and runs nothing.
-  void fail_spawns() { fail_spawns_ = true; }
+  // From now on spawn throws as a failed thread creation does, and runs nothing; only the
+  // next `count` spawns when a count is given.
+  void fail_spawns(int count = -1) { failing_spawns_ = count; }
   void add_window(const std::string& label, FakeWindow window = {});
   // From now on the window operation `op` ("show_window", "focus_window", ...) on that
   // window fails with the text and changes nothing.
@@ -130,7 +132,7 @@ class FakeApp : public App {
   RecordingOpener opener_;
   bool has_icon_ = true;
   std::atomic<bool> tray_shown_{true};
-  std::atomic<bool> fail_spawns_{false};
+  std::atomic<int> failing_spawns_{0};  // negative: every one
 };
 
 }  // namespace morvane::testing

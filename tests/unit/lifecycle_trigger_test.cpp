@@ -130,7 +130,8 @@ TEST_F(LifecycleTrigger, MigrateRunsWithItsOwnSource) {
 }
 
 // What an operation that could not run leaves behind: a free slot, its error, and the
-// events of a failed operation.
+// events of a failed operation. The status, with its health probe, came from a task, not
+// from the caller's thread, which may be the GTK thread.
 void expect_failed(testing::FakeApp& app, const std::string& operation, const std::string& error) {
   EXPECT_EQ(app.state().current_op.get(), std::nullopt);
   EXPECT_EQ(app.state().last_error.get(), error);
@@ -140,6 +141,7 @@ void expect_failed(testing::FakeApp& app, const std::string& operation, const st
   const auto status = app.events_named("status");
   ASSERT_EQ(status.size(), 1u);
   EXPECT_EQ(status[0].payload["last_error"], error);
+  EXPECT_NE(status[0].thread, std::this_thread::get_id());
 }
 
 TEST(LifecycleTriggerFaults, AnOperationWhoseTaskCannotBeSpawnedFailsAndFreesTheSlot) {
@@ -151,11 +153,19 @@ TEST(LifecycleTriggerFaults, AnOperationWhoseTaskCannotBeSpawnedFailsAndFreesThe
   for (const Row& row : {Row{"start", {}}, Row{"quit", {0}}}) {
     SCOPED_TRACE(row.operation);
     testing::FakeApp app;
-    app.fail_spawns();
+    app.fail_spawns(1);
     EXPECT_EQ(trigger_action(app, row.operation, "panel"), fail(no_thread));
+    app.wait_for_tasks();
     expect_failed(app, row.operation, no_thread);
     EXPECT_EQ(app.exit_requests(), row.exits);
   }
+  // No task for the status either: the page's next poll brings it.
+  testing::FakeApp app;
+  app.fail_spawns();
+  EXPECT_EQ(trigger_action(app, "start", "panel"), fail(no_thread));
+  EXPECT_EQ(app.state().current_op.get(), std::nullopt);
+  EXPECT_EQ(app.events_named("op-finished").size(), 1u);
+  EXPECT_EQ(app.events_named("status").size(), 0u);
 }
 
 TEST(LifecycleTriggerFaults, ATaskCommandWithoutATaskIsAnsweredWithTheError) {
