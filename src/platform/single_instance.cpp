@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +34,8 @@ constexpr int kPeerTimeoutMs = 2000;
 // Peers read at once; a further one takes the place of the one waited for longest.
 constexpr std::size_t kMaxPeers = 32;
 constexpr int kListenBacklog = 64;
+// How long a launch that cannot be accepted (no descriptor left) waits before the next try.
+constexpr auto kAcceptPause = std::chrono::milliseconds(250);
 
 using Clock = std::chrono::steady_clock;
 
@@ -175,15 +179,24 @@ void SingleInstanceGuard::serve() {
   std::vector<Peer> peers;
   std::vector<pollfd> entries;
   char buffer[4096];
+  // While set, the listening socket is left out of the poll: a launch that could not be
+  // accepted stays queued and would wake it again at once.
+  std::optional<Clock::time_point> accept_paused_until;
+  bool said_paused = false;
   for (;;) {
-    entries.assign({{wake_fd_.get(), POLLIN, 0}, {listen_fd_.get(), POLLIN, 0}});
-    int timeout = -1;
     const Clock::time_point now = Clock::now();
+    if (accept_paused_until && now >= *accept_paused_until) accept_paused_until.reset();
+    entries.assign(
+        {{wake_fd_.get(), POLLIN, 0}, {accept_paused_until ? -1 : listen_fd_.get(), POLLIN, 0}});
+    int timeout = -1;
+    const auto wait_until = [&](Clock::time_point until) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+      if (timeout < 0 || left < timeout) timeout = static_cast<int>(std::max<long>(left, 0));
+    };
+    if (accept_paused_until) wait_until(*accept_paused_until);
     for (const Peer& peer : peers) {
       entries.push_back({peer.fd.get(), POLLIN, 0});
-      auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(peer.deadline - now).count() + 1;
-      if (timeout < 0 || left < timeout) timeout = static_cast<int>(std::max<long>(left, 0));
+      wait_until(peer.deadline);
     }
     if (poll(entries.data(), entries.size(), timeout) < 0) {
       if (errno == EINTR) continue;
@@ -212,7 +225,22 @@ void SingleInstanceGuard::serve() {
 
     if ((entries[1].revents & POLLIN) == 0) continue;
     UniqueFd client(accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!client) continue;
+    if (!client) {
+      const int error = errno;
+      if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK || error == ECONNABORTED) {
+        continue;
+      }
+      // Out of descriptors (or another lasting failure): try again a little later, and say
+      // so once while it lasts.
+      accept_paused_until = Clock::now() + kAcceptPause;
+      if (!said_paused) {
+        std::fprintf(stderr, "failed to accept a later launch: %s; trying again shortly\n",
+                     std::strerror(error));
+        said_paused = true;
+      }
+      continue;
+    }
+    said_paused = false;
     // Only launches by the same user may bring the window forward.
     ucred peer{};
     socklen_t size = sizeof peer;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+
+#include "platform/unique_fd.h"
 
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -149,6 +153,55 @@ TEST_F(SingleInstanceTest, PeersThatSendNothingHoldUpNoLaterLaunch) {
     }
     for (int fd : idle) close(fd);
   }
+}
+
+// CPU time of the whole process, user and system.
+std::chrono::microseconds process_cpu_time() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto micros = [](timeval t) { return t.tv_sec * 1000000L + t.tv_usec; };
+  return std::chrono::microseconds(micros(usage.ru_utime) + micros(usage.ru_stime));
+}
+
+// With every descriptor taken, a later launch cannot be accepted and stays queued: the
+// guard waits for a descriptor instead of polling the queued launch again and again, says
+// so once, and reads the launch once descriptors are free again.
+TEST_F(SingleInstanceTest, AtTheDescriptorLimitALaunchWaitsWithoutSpinningTheGuard) {
+  auto guard = SingleInstanceGuard::acquire(dir_, recorder());
+  ASSERT_TRUE(guard.has_value() && *guard);
+  UniqueFd launch(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_TRUE(launch);
+  ::testing::internal::CaptureStderr();
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::vector<UniqueFd> taken;
+  for (UniqueFd fd; (fd = UniqueFd(dup(launch.get())));) taken.push_back(std::move(fd));
+  const sockaddr_un address = socket_address();
+  ASSERT_EQ(connect(launch.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::string message = render_instance_message({{"later"}, "/"});
+  ASSERT_EQ(send(launch.get(), message.data(), message.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(message.size()));
+  shutdown(launch.get(), SHUT_WR);
+
+  const auto cpu_before = process_cpu_time();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto cpu_used = process_cpu_time() - cpu_before;
+  taken.clear();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  // A few per cent of a core at most; a guard that spins takes all of one.
+  EXPECT_LT(cpu_used, std::chrono::milliseconds(50));
+  auto got = wait_for_message();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->args, std::vector<std::string>{"later"});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const std::string line = "failed to accept a later launch: Too many open files; trying again";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << said;
 }
 
 TEST_F(SingleInstanceTest, TheRuntimeDirectoryIsUsedWhenItIsAbsolute) {
