@@ -41,7 +41,7 @@ Settings child_settings(GSettingsSchemaSource* source, const char* suffix) {
 
 // A host (name, IPv4 or IPv6 literal, bracketed or not) with the port, unless it has its
 // own port already.
-std::string with_port(std::string_view host, int port) {
+std::string host_with_port(std::string_view host, int port) {
   const std::string suffix = ":" + std::to_string(port);
   if (host.starts_with('[')) {
     const bool own_port = host.find("]:") != std::string_view::npos;
@@ -51,6 +51,15 @@ std::string with_port(std::string_view host, int port) {
   if (colons == 0) return std::string(host) + suffix;
   if (colons == 1) return std::string(host);
   return "[" + std::string(host) + "]" + suffix;  // an IPv6 literal
+}
+
+// The same after any credentials ("user:secret@"), which are kept and not looked at: their
+// ":" is no port. The last "@" ends them, as in a URL.
+std::string with_port(std::string_view address, int port) {
+  const auto at = address.rfind('@');
+  const std::string_view credentials =
+      at == std::string_view::npos ? std::string_view() : address.substr(0, at + 1);
+  return std::string(credentials) + host_with_port(address.substr(credentials.size()), port);
 }
 
 ProxyValues read_values() {

@@ -17,7 +17,8 @@ ProxyValues read_gnome_proxy_values(std::chrono::milliseconds limit);
 
 // One protocol's host and port as an entry of the server list. The host may be a name, an
 // IPv4 literal, an IPv6 literal (bracketed here), carry its own port (kept), or carry a
-// scheme, which it keeps, with the port added to its address unless it has one.
+// scheme, which it keeps, with the port added to its address unless it has one. Credentials
+// before an "@" are kept as they are; the port is judged on the host after them.
 std::string gnome_proxy_address(std::string_view host, int port);
 
 }  // namespace morvane

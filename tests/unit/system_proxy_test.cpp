@@ -177,6 +177,13 @@ TEST(GnomeProxy, EachHostBecomesOneServerAddress) {
       {"http://proxy.corp:8080", 3128, "http://proxy.corp:8080"},
       {"socks5://s.corp/", 1080, "socks5://s.corp:1080/"},
       {"http://[::1]", 3128, "http://[::1]:3128"},
+      // Credentials: the port is judged on the host after them.
+      {"http://user:secret@proxy.corp", 3128, "http://user:secret@proxy.corp:3128"},
+      {"http://user:secret@proxy.corp:8080/", 3128, "http://user:secret@proxy.corp:8080/"},
+      {"user:secret@proxy.corp", 3128, "user:secret@proxy.corp:3128"},
+      {"http://user:secret@[::1]", 3128, "http://user:secret@[::1]:3128"},
+      {"user:secret@fe80::1", 3129, "user:secret@[fe80::1]:3129"},
+      {"http://us@er:se:cret@proxy.corp", 3128, "http://us@er:se:cret@proxy.corp:3128"},
   };
   for (const auto& c : cases) EXPECT_EQ(gnome_proxy_address(c.host, c.port), c.address) << c.host;
 }
