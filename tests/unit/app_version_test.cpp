@@ -1,9 +1,12 @@
-// The version is written once, as text; its semantic-version parts are read from it when
-// the program is compiled.
+// The version is written once, as text in the page's package.json; the build takes it from
+// there, and its semantic-version parts are read from it when the program is compiled.
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "config/app_config.h"
+#include "platform/files.h"
 #include "telemetry/send_telemetry.h"
 
 namespace morvane {
@@ -23,6 +26,9 @@ TEST(AppVersion, EveryFormComesFromTheOneText) {
   EXPECT_EQ(kAppVersion, "0.1.0-beta.2");
   EXPECT_TRUE(same(kAppSemanticVersion, {0, 1, 0, "beta.2", ""}));
   EXPECT_EQ(telemetry_user_agent(), "morvane-desktop/0.1.0-beta.2");
+  const auto package = read_file(std::string(MORVANE_SOURCE_DIR) + "/ui/package.json");
+  ASSERT_TRUE(package);
+  EXPECT_EQ(nlohmann::json::parse(*package)["version"], kAppVersion);
 }
 
 }  // namespace
