@@ -169,8 +169,14 @@ std::chrono::microseconds process_cpu_time() {
 TEST_F(SingleInstanceTest, AtTheDescriptorLimitALaunchWaitsWithoutSpinningTheGuard) {
   auto guard = SingleInstanceGuard::acquire(dir_, recorder());
   ASSERT_TRUE(guard.has_value() && *guard);
+  // One launch first, so that the guard's thread runs before the descriptors run out.
+  ASSERT_TRUE(notify_running_instance(dir_, {{"earlier"}, "/"}).has_value());
+  ASSERT_TRUE(wait_for_message().has_value());
+  received_.clear();
   UniqueFd launch(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   ASSERT_TRUE(launch);
+  const sockaddr_un address = socket_address();
+  const std::string message = render_instance_message({{"later"}, "/"});
   ::testing::internal::CaptureStderr();
 
   rlimit saved{};
@@ -180,9 +186,9 @@ TEST_F(SingleInstanceTest, AtTheDescriptorLimitALaunchWaitsWithoutSpinningTheGua
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
   std::vector<UniqueFd> taken;
   for (UniqueFd fd; (fd = UniqueFd(dup(launch.get())));) taken.push_back(std::move(fd));
-  const sockaddr_un address = socket_address();
+  // Nothing below needs a descriptor until they are given back (the sanitizers' checks of
+  // dynamic types would: they test memory through a pipe).
   ASSERT_EQ(connect(launch.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  const std::string message = render_instance_message({{"later"}, "/"});
   ASSERT_EQ(send(launch.get(), message.data(), message.size(), MSG_NOSIGNAL),
             static_cast<ssize_t>(message.size()));
   shutdown(launch.get(), SHUT_WR);
