@@ -11,7 +11,8 @@
 namespace morvane {
 
 // One request's way back to the page. Answered at most once, on the GTK thread; the
-// WebKit objects are released there too, wherever the last owner lets go.
+// WebKit objects are released there too, wherever the last owner lets go. It keeps its own
+// copy of the GTK thread's handle: a reply may come after the shell is gone.
 struct IpcBridge::PendingReply {
   PendingReply(const MainThread& main, WebKitScriptMessageReply* reply, JSCContext* context)
       : main(main),
@@ -38,7 +39,7 @@ struct IpcBridge::PendingReply {
     webkit_script_message_reply_return_value(reply, value.get());
   }
 
-  const MainThread& main;
+  const MainThread main;
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   bool sent = false;
@@ -121,8 +122,7 @@ void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     pending->send(run_builtin(*builtin, request->args));
     return;
   }
-  const MainThread& main = main_;
-  IpcReply answer = [&main, pending](Result<IpcValue> result) {
+  IpcReply answer = [main = main_, pending](Result<IpcValue> result) {
     main.post([pending, result = std::move(result)] { pending->send(result); });
   };
   IpcPayload payload{std::move(request->args), false, std::move(request->repeated)};
