@@ -20,6 +20,21 @@ add_dependencies(shell_tests opener_probe)
 gtest_discover_tests(shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
   "MORVANE_TELEMETRY=off;GDK_BACKEND=x11;WEBKIT_DISABLE_DMABUF_RENDERER=1;NO_AT_BRIDGE=1")
 
+# The leak check's own check (AddressSanitizer build): the bridge's test linked with a
+# jsc_value_new_string that keeps the first script value the bridge makes. LeakSanitizer
+# must report it through the bridge's frames: a line of tests/sanitizers/lsan.supp broad
+# enough to hide a leak of the project's own fails this test.
+if(MORVANE_SANITIZE STREQUAL "address")
+  add_executable(bridge_leak_probe shell/ipc_bridge_test.cpp shell/main_loop_helpers.cpp
+    shell/shell_test_main.cpp sanitizers/leak_one_script_value.cpp ${EMBEDDED_PAGE_SOURCES})
+  target_link_libraries(bridge_leak_probe PRIVATE morvane_shell morvane_test_support GTest::gtest
+    ${CMAKE_DL_LIBS})
+  add_test(NAME leak_check.ScriptValueLeakedThroughTheBridge COMMAND bridge_leak_probe)
+  set_tests_properties(leak_check.ScriptValueLeakedThroughTheBridge PROPERTIES
+    ENVIRONMENT "MORVANE_TELEMETRY=off;GDK_BACKEND=x11;WEBKIT_DISABLE_DMABUF_RENDERER=1;NO_AT_BRIDGE=1"
+    PASS_REGULAR_EXPRESSION "LeakSanitizer: detected memory leaks.*jsc_value_to_string.*IpcBridge::handle")
+endif()
+
 # The launcher with the end-to-end tests' extra commands, beside the real one (so it finds
 # build/mvctl the same way).
 add_executable(morvane-desktop-e2e e2e/e2e_launcher.cpp ${EMBEDDED_PAGE_SOURCES})

@@ -17,6 +17,7 @@
 #include "shell/user_input.h"
 #include "shell/web_context.h"
 #include "shell/web_process_recovery.h"
+#include "shell/web_view.h"
 #include "shell/window_icon.h"
 #include "util/guarded.h"
 #include "util/guarded_thread.h"
@@ -87,9 +88,7 @@ void GtkApp::take_single_instance_guard() {
 
 void GtkApp::open_main_window() {
   const WindowConfig& config = kMainWindow;
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-      bridge_->content_manager(), "is-controlled-by-automation", automation_requested(), nullptr));
+  WebKitWebView* view = new_web_view(web_context_, bridge_->content_manager());
   main_view_ = view;
   recover_web_process(view, {/*reload_at_once=*/true, std::string(parts_.page.url)});
   // The control panel keeps to its page's origin and opens no new windows.
@@ -296,10 +295,7 @@ Result<void> GtkApp::create_window(const WebWindowDesc& desc) {
       webkit_user_content_manager_add_script(manager, script);
       webkit_user_script_unref(script);
     }
-    // Under WebKitWebDriver the window is driven like the main one, so tests reach it.
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", manager,
-        "is-controlled-by-automation", desc.automated && automation_requested(), nullptr));
+    WebKitWebView* view = new_web_view(web_context_, manager, desc.automated);
     g_object_unref(manager);
     // The server's page is not reloaded by itself: it may be what ends its process.
     recover_web_process(view, {});

@@ -12,6 +12,7 @@
 #include "scoped_env.h"
 #include "shell/gobject_ptr.h"
 #include "shell/ipc_bridge.h"
+#include "shell/web_view.h"
 #include "temp_dir.h"
 
 namespace morvane {
@@ -41,9 +42,7 @@ class IpcBridgeTest : public ::testing::Test {
         app_, main_, [](App&, const std::string&, const IpcPayload&, IpcReply) { return false; },
         "test-invoke-key", origin);
     context_ = webkit_web_context_new_ephemeral();
-    view_ =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                     "user-content-manager", bridge_->content_manager(), nullptr));
+    view_ = new_web_view(context_, bridge_->content_manager());
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     bridge_->attach(view_, std::string(kMainWindow.label));
