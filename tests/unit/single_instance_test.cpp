@@ -169,13 +169,16 @@ std::chrono::microseconds process_cpu_time() {
 TEST_F(SingleInstanceTest, AtTheDescriptorLimitALaunchWaitsWithoutSpinningTheGuard) {
   auto guard = SingleInstanceGuard::acquire(dir_, recorder());
   ASSERT_TRUE(guard.has_value() && *guard);
-  // One launch first, so that the guard's thread runs before the descriptors run out.
-  ASSERT_TRUE(notify_running_instance(dir_, {{"earlier"}, "/"}).has_value());
-  ASSERT_TRUE(wait_for_message().has_value());
-  received_.clear();
+  const sockaddr_un address = socket_address();
+  // A launch first, until the guard has let go of it: its thread runs, and it holds no
+  // descriptor that it could give back while they are all taken.
+  UniqueFd earlier(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_EQ(connect(earlier.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  shutdown(earlier.get(), SHUT_WR);
+  pollfd end_seen{earlier.get(), POLLIN, 0};
+  ASSERT_EQ(poll(&end_seen, 1, 5000), 1);
   UniqueFd launch(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   ASSERT_TRUE(launch);
-  const sockaddr_un address = socket_address();
   const std::string message = render_instance_message({{"later"}, "/"});
   ::testing::internal::CaptureStderr();
 
