@@ -46,6 +46,17 @@ async function pageState() {
 const handoffPage = () =>
     new RegExp(`^${server.base.replaceAll('.', '\\.')}/account/authorize\\?handoff=[0-9a-f]{32}$`);
 
+// Since `before` browser visits and `eventsBefore` sign-in events: the browser got the
+// server's hand-off page once, and the control panel heard the hand-off wait and end.
+async function assertOneHandOff(before, eventsBefore) {
+  const visits = (await desktop.browserVisits()).slice(before);
+  assert.equal(visits.length, 1, JSON.stringify(visits));
+  assert.match(visits[0], handoffPage());
+  assert.deepEqual(
+      (await loginEvents()).slice(eventsBefore),
+      [{error: null, phase: 'waiting'}, {error: null, phase: 'done'}]);
+}
+
 before(async () => {
   desktop = await Desktop.start();
   server = await startServer(desktop);
@@ -176,12 +187,7 @@ test(
       assert.deepEqual(await pageState(), {path: '/auth/launcher', account: 'Signed in'});
 
       // The browser got the server's hand-off page, never the page's own account address.
-      const visits = (await desktop.browserVisits()).slice(before);
-      assert.equal(visits.length, 1, JSON.stringify(visits));
-      assert.match(visits[0], handoffPage());
-      assert.deepEqual(
-          (await loginEvents()).slice(eventsBefore),
-          [{error: null, phase: 'waiting'}, {error: null, phase: 'done'}]);
+      await assertOneHandOff(before, eventsBefore);
     });
 
 test(
@@ -208,12 +214,7 @@ test(
       await session.waitFor(
           'location.pathname === \'/auth/launcher\' && document.readyState === \'complete\'',
           30000);
-      const visits = (await desktop.browserVisits()).slice(before);
-      assert.equal(visits.length, 1, JSON.stringify(visits));
-      assert.match(visits[0], handoffPage());
-      assert.deepEqual(
-          (await loginEvents()).slice(eventsBefore),
-          [{error: null, phase: 'waiting'}, {error: null, phase: 'done'}]);
+      await assertOneHandOff(before, eventsBefore);
     });
 
 test('the dashboard page has no bridge and reaches none of the launcher\'s commands', async () => {

@@ -9,8 +9,8 @@ import {chmod, mkdir, readdir, readFile, stat} from 'node:fs/promises';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {startServer, windowSteps} from './dashboard_window.mjs';
-import {Desktop, e2eLauncherBinary, Session, sleep, until} from './harness.mjs';
+import {startDashboard} from './dashboard_window.mjs';
+import {Desktop, sleep, until} from './harness.mjs';
 
 let desktop;
 let session;
@@ -82,10 +82,7 @@ before(async () => {
     await chmod(dir, 0o755);
     await chmod(path.dirname(dir), 0o755);
   }
-  server = await startServer(desktop);
-  session = await Session.start(desktop, {binary: e2eLauncherBinary});
-  steps = windowSteps(session);
-  await steps.openDashboard(await session.request('GET', '/window'));
+  ({server, session, steps} = await startDashboard(desktop));
 });
 
 after(async () => {

@@ -5,8 +5,8 @@
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 
-import {startServer, windowSteps} from './dashboard_window.mjs';
-import {Desktop, e2eLauncherBinary, Session, sleep, until} from './harness.mjs';
+import {startDashboard} from './dashboard_window.mjs';
+import {Desktop, sleep, until} from './harness.mjs';
 
 let desktop;
 let session;
@@ -15,10 +15,7 @@ let steps;
 
 before(async () => {
   desktop = await Desktop.start();
-  server = await startServer(desktop);
-  session = await Session.start(desktop, {binary: e2eLauncherBinary});
-  steps = windowSteps(session);
-  await steps.openDashboard(await session.request('GET', '/window'));
+  ({server, session, steps} = await startDashboard(desktop));
 });
 
 after(async () => {

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 
-import {freePort, mvctlBinary, until} from './harness.mjs';
+import {e2eLauncherBinary, freePort, mvctlBinary, Session, until} from './harness.mjs';
 
 export async function startServer(desktop) {
   const port = await freePort();
@@ -93,4 +93,14 @@ export function windowSteps(session) {
     },
   };
   return steps;
+}
+
+// The stand-in's server running and the end-to-end launcher under WebDriver with its
+// dashboard opened from the control panel: where the tests of the dashboard's content start.
+export async function startDashboard(desktop) {
+  const server = await startServer(desktop);
+  const session = await Session.start(desktop, {binary: e2eLauncherBinary});
+  const steps = windowSteps(session);
+  await steps.openDashboard(await session.request('GET', '/window'));
+  return {server, session, steps};
 }
