@@ -75,9 +75,6 @@ struct WebWindowDesc {
   bool center = true;
   // Runs at document start in the top frame, before the page's own scripts.
   std::string init_script;
-  // Under WebKitWebDriver the window is driven like the main one; end-to-end tests turn
-  // this off to see what WebKit leaves out under automation (a page's print).
-  bool automated = true;
   // Judges every navigation of the window's webview before anything loads, and each
   // new-window request (which loads nothing in the window, whatever the answer); called on
   // the GTK thread.

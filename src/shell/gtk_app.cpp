@@ -295,7 +295,7 @@ Result<void> GtkApp::create_window(const WebWindowDesc& desc) {
       webkit_user_content_manager_add_script(manager, script);
       webkit_user_script_unref(script);
     }
-    WebKitWebView* view = new_web_view(web_context_, manager, desc.automated);
+    WebKitWebView* view = new_web_view(web_context_, manager);
     g_object_unref(manager);
     // The server's page is not reloaded by itself: it may be what ends its process.
     recover_web_process(view, {});

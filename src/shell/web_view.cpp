@@ -9,15 +9,14 @@
 
 namespace morvane {
 
-WebKitWebView* new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager,
-                            bool automated) {
+WebKitWebView* new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager) {
 #ifdef MORVANE_LEAK_CHECKED
   // WebKit's own: no handler of ours runs while the view is constructed.
   __lsan::ScopedDisabler webkit_construction;
 #endif
   return WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager,
-                   "is-controlled-by-automation", automated && automation_requested(), nullptr));
+                   "is-controlled-by-automation", automation_requested(), nullptr));
 }
 
 }  // namespace morvane

@@ -6,12 +6,10 @@
 namespace morvane {
 
 // A view on the context with the content manager, driven by WebDriver when WebKitWebDriver
-// started the launcher and `automated` allows it (so that tests reach each window, or see
-// what WebKit leaves out under automation). WebKit's
+// started the launcher (every window alike, so that tests reach each). WebKit's
 // construction of a view leaves a few objects of its own in a cycle once the view is
 // destroyed: a sanitizer build leaves what the construction allocates out of its leak check,
 // so that the check need not ignore WebKit or JavaScriptCore as whole libraries.
-WebKitWebView* new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager,
-                            bool automated = true);
+WebKitWebView* new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager);
 
 }  // namespace morvane

@@ -2,10 +2,9 @@
 // test emit an event from the launcher, close the main window as its close button does,
 // read the window's state, trigger an operation as the tray does, run a script in another
 // window's page, see the open dialogs and answer one as the user does, press the user's
-// pointer buttons and keys in a window (a click, a context menu and its items), open the
-// dashboard outside WebDriver's reach, and end the launcher. The product binary has none of
-// them. A test may also send them (and the launcher's own commands) through a socket of its
-// own instead of the page's bridge.
+// pointer buttons and keys in a window (a click, a context menu and its items), and end
+// the launcher. The product binary has none of them. A test may also send them (and the
+// launcher's own commands) through a socket of its own instead of the page's bridge.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -30,8 +29,6 @@
 #include "commands/lifecycle_trigger.h"
 #include "commands/null_or_error.h"
 #include "config/app_config.h"
-#include "dashboard/dashboard_window.h"
-#include "server/deployment.h"
 #include "shell/gtk_shell.h"
 #include "shell/thread_hand_off.h"
 
@@ -406,22 +403,6 @@ bool e2e_commands(App& app, const std::string& name, const IpcPayload& payload, 
   }
   // The dashboard window at the server's address, outside WebDriver's reach: WebKit
   // leaves a page's print out under automation.
-  if (name == "e2e_open_unautomated_dashboard") {
-    auto endpoint = morvane::require_installed();
-    if (!endpoint) {
-      reply(morvane::fail(endpoint.error()));
-      return true;
-    }
-    auto url = morvane::parse_url(*endpoint);
-    if (!url) {
-      reply(morvane::fail(url.error()));
-      return true;
-    }
-    morvane::WebWindowDesc desc = morvane::dashboard_window_spec(app, *endpoint, *url, *url);
-    desc.automated = false;
-    reply(morvane::null_or_error(app.create_window(desc)));
-    return true;
-  }
   if (name == "e2e_exit") {
     auto code = payload.value.find("code");
     app.request_exit(code != payload.value.end() && code->is_number_integer() ? code->get<int>()

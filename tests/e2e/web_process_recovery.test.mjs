@@ -6,40 +6,20 @@
 // launcher runs here without it, and the test reaches it through its control socket.
 
 import assert from 'node:assert/strict';
-import net from 'node:net';
-import path from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {startServer} from './dashboard_window.mjs';
-import {Desktop, e2eLauncherBinary, sleep, until, within} from './harness.mjs';
+import {ControlledLauncher, dashboard, panel} from './controlled_launcher.mjs';
+import {Desktop, e2eLauncherBinary, sleep} from './harness.mjs';
 import {killProcess, pageProcess, webProcesses} from './web_processes.mjs';
-
-const panel = 'Morvane Desktop';
-const dashboard = 'Morvane';
 
 let desktop;
 let server;
 let launcher;
-let controlSocket;
 
-// One command to the launcher through its control socket; its answer, {ok} or {error}.
-function control(cmd, args = {}) {
-  return new Promise((resolve, reject) => {
-    const socket = net.connect(controlSocket);
-    let text = '';
-    socket.setEncoding('utf8');
-    socket.on('connect', () => socket.write(JSON.stringify({cmd, args}) + '\n'));
-    socket.on('data', (chunk) => (text += chunk));
-    socket.on('end', () => resolve(JSON.parse(text)));
-    socket.on('error', reject);
-  });
-}
-
-// The result of a script in the page of the window with that title; null when there is no
-// such window or page.
-const evalIn = async (title, script) => (await control('e2e_eval', {title, script})).ok;
-const waitIn = (title, expression, timeoutMs = 20000) =>
-    until(`${expression} in ${title}`, () => evalIn(title, `return (${expression});`), timeoutMs);
+const control = (cmd, args) => launcher.control(cmd, args);
+const evalIn = (title, script) => launcher.evalIn(title, script);
+const waitIn = (title, expression, timeoutMs) => launcher.waitIn(title, expression, timeoutMs);
 
 // The control panel as a fresh page shows it: the bridge, and the server's phase.
 const panelShown = '!window.__before && !!window.__MORVANE_IPC__ && ' +
@@ -54,25 +34,19 @@ const pressOpenMorvane = () => evalIn(
 // Ends the web process of the window's page, marked first so that its return shows.
 async function killPage(title) {
   assert.equal(await evalIn(title, 'window.__before = true; return true;'), true);
-  const pid = await pageProcess(launcher.child.pid, (script) => evalIn(title, script));
-  await killProcess(launcher.child.pid, pid);
+  const pid = await pageProcess(launcher.pid, (script) => evalIn(title, script));
+  await killProcess(launcher.pid, pid);
 }
 
 before(async () => {
   desktop = await Desktop.start();
   server = await startServer(desktop);
-  controlSocket = path.join(desktop.root, 'control.sock');
-  launcher = desktop.startDirect(e2eLauncherBinary, {MORVANE_E2E_CONTROL: controlSocket});
-  await until('the control socket', () => control('e2e_main_window').catch(() => null));
+  launcher = await ControlledLauncher.start(desktop);
   await waitIn(panel, panelShown, 30000);
 });
 
 after(async () => {
-  if (launcher) {
-    await control('e2e_exit', {code: 0}).catch(() => {});
-    await within(launcher.exited, 30000, 'the launcher to end', () => launcher.child.kill('SIGKILL'))
-        .catch(() => {});
-  }
+  await launcher?.stop();
   await desktop?.stop();
 });
 
@@ -116,10 +90,10 @@ test(
         await killPage(panel);
         await waitIn(panel, panelShown);
       }
-      const count = (await webProcesses(launcher.child.pid)).size;
+      const count = (await webProcesses(launcher.pid)).size;
       await killPage(panel);
       await sleep(3000);
-      assert.equal((await webProcesses(launcher.child.pid)).size, count - 1);
+      assert.equal((await webProcesses(launcher.pid)).size, count - 1);
       assert.equal(await evalIn(panel, 'return true;'), null);
 
       // "Open control panel" (here: the launcher started again, which shows the first one).

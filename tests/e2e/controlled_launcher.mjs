@@ -1,0 +1,58 @@
+// The end-to-end launcher started without WebDriver, reached through its control socket
+// (MORVANE_E2E_CONTROL): for what WebDriver would change or end, a page's print (which WebKit
+// leaves out under automation) and a page whose web process ends (which ends WebDriver's
+// session). The same commands as through the page's bridge, one JSON line each way.
+
+import net from 'node:net';
+import path from 'node:path';
+
+import {e2eLauncherBinary, until, within} from './harness.mjs';
+
+export const panel = 'Morvane Desktop';
+export const dashboard = 'Morvane';
+
+export class ControlledLauncher {
+  // Starts the launcher on the desktop and waits until its socket answers.
+  static async start(desktop) {
+    const launcher = new ControlledLauncher();
+    launcher.socket = path.join(desktop.root, 'control.sock');
+    launcher.process = desktop.startDirect(e2eLauncherBinary, {MORVANE_E2E_CONTROL: launcher.socket});
+    await until('the control socket', () => launcher.control('e2e_main_window').catch(() => null));
+    return launcher;
+  }
+
+  get pid() {
+    return this.process.child.pid;
+  }
+
+  // One command; its answer, {ok} or {error}.
+  control(cmd, args = {}) {
+    return new Promise((resolve, reject) => {
+      const socket = net.connect(this.socket);
+      let text = '';
+      socket.setEncoding('utf8');
+      socket.on('connect', () => socket.write(JSON.stringify({cmd, args}) + '\n'));
+      socket.on('data', (chunk) => (text += chunk));
+      socket.on('end', () => resolve(JSON.parse(text)));
+      socket.on('error', reject);
+    });
+  }
+
+  // The result of a script in the page of the window with that title; null when there is
+  // no such window or page.
+  async evalIn(title, script) {
+    return (await this.control('e2e_eval', {title, script})).ok;
+  }
+
+  waitIn(title, expression, timeoutMs = 20000) {
+    return until(
+        `${expression} in ${title}`, () => this.evalIn(title, `return (${expression});`),
+        timeoutMs);
+  }
+
+  async stop() {
+    await this.control('e2e_exit', {code: 0}).catch(() => {});
+    await within(this.process.exited, 30000, 'the launcher to end', () => this.process.child.kill('SIGKILL'))
+        .catch(() => {});
+  }
+}
