@@ -22,24 +22,24 @@ void UserGesture::page_committed() {
   remembered_.clear();
 }
 
-bool UserGesture::spend() {
-  if (!unspent_) return false;
+bool UserGesture::unspent(Clock::time_point now) const {
+  return unspent_ && now >= input_at_ && now - input_at_ <= kLifetime;
+}
+
+bool UserGesture::spend(Clock::time_point now) {
+  const bool live = unspent(now);
   unspent_ = false;
   remembered_.clear();
-  return true;
+  return live;
 }
 
-bool UserGesture::spend_if_recent(Clock::duration within, Clock::time_point now) {
-  return unspent_ && now - input_at_ <= within && spend();
+void UserGesture::remember(const std::string& url, Clock::time_point now) {
+  if (unspent(now) && remembered_.size() < kRememberedPerGesture) remembered_.push_back(url);
 }
 
-void UserGesture::remember(const std::string& url) {
-  if (unspent_ && remembered_.size() < kRememberedPerGesture) remembered_.push_back(url);
-}
-
-bool UserGesture::take_remembered(const std::string& url) {
+bool UserGesture::take_remembered(const std::string& url, Clock::time_point now) {
   if (std::find(remembered_.begin(), remembered_.end(), url) == remembered_.end()) return false;
-  return spend();
+  return spend(now);
 }
 
 }  // namespace morvane

@@ -17,35 +17,45 @@ constexpr const char* kInfoPlaceholder = "__DESKTOP_INFO__";
 
 constexpr const char* kInitScript = R"JS((function () {
   window.__MORVANE_DESKTOP__ = Object.freeze(__DESKTOP_INFO__);
-  function external(href) {
+  function resolved(href) {
     try {
-      return new URL(href, location.href).origin !== location.origin;
+      return new URL(href, location.href);
     } catch (e) {
-      return false;
+      return null;
     }
   }
+  function external(href) {
+    var url = resolved(href);
+    return url !== null && url.origin !== location.origin;
+  }
   function local(href) {
-    try {
-      var url = new URL(href, location.href);
-      return url.origin === location.origin && url.protocol !== "blob:";
-    } catch (e) {
-      return false;
-    }
+    var url = resolved(href);
+    return url !== null && url.origin === location.origin && url.protocol !== "blob:";
+  }
+  // A document made in the page (blob:, data:) has no address to hand elsewhere, and
+  // loaded in this window it would replace the dashboard with no way back.
+  function made_in_page(href) {
+    var url = resolved(href);
+    return url !== null && (url.protocol === "blob:" || url.protocol === "data:");
   }
   // A webview has no tabs: new-tab links and pop-ups load in this window when they are
   // local, and reach the navigation guard when they are external, which opens them in the
-  // system browser. A new-window request that still reaches the launcher (a frame's, or
-  // one that is neither) opens nothing.
+  // system browser. A new-tab link or pop-up of a document made in the page opens nothing.
+  // A new-window request that still reaches the launcher (a frame's, or one that is
+  // neither) opens nothing either.
   document.addEventListener("click", function (event) {
     var link = event.target && event.target.closest ? event.target.closest("a[href]") : null;
     if (!link || event.defaultPrevented) return;
-    if (link.target === "_blank" || external(link.href)) {
+    if (link.target === "_blank" && made_in_page(link.href)) {
+      event.preventDefault();
+    } else if (link.target === "_blank" || external(link.href)) {
       event.preventDefault();
       location.href = link.href;
     }
   }, true);
   var open = window.open;
   window.open = function (url) {
+    if (url && made_in_page(String(url))) return null;
     if (url && (external(String(url)) || local(String(url)))) {
       location.href = String(url);
       return null;

@@ -114,6 +114,13 @@ GtkApp::WebWindow* GtkApp::add_window(const std::string& label, WebKitWebView* v
   window->label = label;
   window->view = view;
   window->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  // A window group of its own: a modal dialog grabs the input of its group only, and the
+  // dialogs WebKit and the shell run for a page (print, save, a file to upload) join the
+  // group of the window they are transient for. So a page's dialog holds its own window,
+  // while the other window and the tray keep answering.
+  GtkWindowGroup* group = gtk_window_group_new();
+  gtk_window_group_add_window(group, window->window);
+  g_object_unref(group);
   gtk_window_set_title(window->window, title.c_str());
   gtk_window_set_default_size(window->window, width, height);
   if (min_width > 0 || min_height > 0) {

@@ -1,29 +1,69 @@
 #include "shell/print_policy.h"
 
-#include <chrono>
-
+#include "app/print_pacing.h"
 #include "shell/user_input.h"
 #include "util/guarded.h"
 
 namespace morvane {
 namespace {
 
-// How long after the user's input a print still counts as theirs: a print button's own
-// handler, also one that first fetches what it prints, but not a timer long after a click.
-constexpr std::chrono::seconds kPrintAfterInput{5};
+constexpr const char* kPacingKey = "morvane-print-pacing";
 
-gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
+PrintPacing& pacing_of(WebKitWebView* view) {
+  auto* pacing = static_cast<PrintPacing*>(g_object_get_data(G_OBJECT(view), kPacingKey));
+  if (pacing == nullptr) {
+    pacing = new PrintPacing;
+    g_object_set_data_full(
+        G_OBJECT(view), kPacingKey, pacing,
+        +[](gpointer data) { delete static_cast<PrintPacing*>(data); });
+  }
+  return *pacing;
+}
+
+// WebKit lets go of the print operation once its dialog is cancelled, or once what the
+// user printed has been printed: the dialog is over for the page then.
+void watch_until_over(WebKitWebView* view, WebKitPrintOperation* operation) {
+  auto* watched = new GWeakRef;
+  g_weak_ref_init(watched, view);
+  g_object_weak_ref(
+      G_OBJECT(operation),
+      +[](gpointer data, GObject*) {
+        auto* watched = static_cast<GWeakRef*>(data);
+        if (auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(watched))) {
+          pacing_of(view).closed();
+          g_object_unref(view);
+        }
+        g_weak_ref_clear(watched);
+        delete watched;
+      },
+      watched);
+}
+
+gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
   // FALSE lets WebKit show its print dialog; a fault prints nothing.
-  const bool asked = run_guarded_or("the print policy", false, [&] {
-    return gesture_of(view).spend_if_recent(kPrintAfterInput);
+  const bool show = run_guarded_or("the print policy", false, [&] {
+    // The print spends the input that led to it, also when it is held back: a dialog never
+    // comes up long after the click, once a wait is over.
+    if (!gesture_of(view).spend()) return false;
+    PrintPacing& pacing = pacing_of(view);
+    if (!pacing.may_show()) return false;
+    pacing.shown();
+    watch_until_over(view, operation);
+    return true;
   });
-  return asked ? FALSE : TRUE;
+  return show ? FALSE : TRUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_COMMITTED) pacing_of(view).page_committed();
 }
 
 }  // namespace
 
 void guard_printing(WebKitWebView* view) {
+  (void)pacing_of(view);
   g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 }
 
 }  // namespace morvane

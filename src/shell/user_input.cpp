@@ -1,68 +1,55 @@
 #include "shell/user_input.h"
 
+#include "app/input_tracker.h"
+
 namespace morvane {
 namespace {
 
 constexpr const char* kInputKey = "morvane-user-input";
 
-struct ViewInput {
-  UserGesture gesture;
-  // The key held down: its auto-repeat is no new input, or holding a key down would let a
-  // page open something at every repeat.
-  guint held_key = 0;
-};
-
-ViewInput& input_of(WebKitWebView* view) {
-  auto* input = static_cast<ViewInput*>(g_object_get_data(G_OBJECT(view), kInputKey));
+InputTracker& input_of(WebKitWebView* view) {
+  auto* input = static_cast<InputTracker*>(g_object_get_data(G_OBJECT(view), kInputKey));
   if (input == nullptr) {
-    input = new ViewInput;
+    input = new InputTracker;
     g_object_set_data_full(
         G_OBJECT(view), kInputKey, input,
-        +[](gpointer data) { delete static_cast<ViewInput*>(data); });
+        +[](gpointer data) { delete static_cast<InputTracker*>(data); });
   }
   return *input;
 }
 
-// Escape, the key that dismisses, and a modifier alone start nothing in a browser either.
-bool is_bare_modifier_or_escape(const GdkEventKey& key) {
-  return key.is_modifier || key.keyval == GDK_KEY_Escape ||
-         (key.keyval >= GDK_KEY_Shift_L && key.keyval <= GDK_KEY_Hyper_R) ||
-         (key.keyval >= GDK_KEY_ISO_Lock && key.keyval <= GDK_KEY_ISO_Level5_Lock);
+KeyInput key_of(const GdkEventKey& event) {
+  return {event.hardware_keycode, event.keyval, event.is_modifier != 0, event.time};
 }
 
 gboolean on_button_press(GtkWidget* view, GdkEventButton* event, gpointer) {
   // Double and triple clicks come as extra events after the presses themselves.
-  if (event->type == GDK_BUTTON_PRESS) input_of(WEBKIT_WEB_VIEW(view)).gesture.input();
+  if (event->type == GDK_BUTTON_PRESS) input_of(WEBKIT_WEB_VIEW(view)).pointer_pressed();
   return FALSE;
 }
 
 gboolean on_touch(GtkWidget* view, GdkEvent* event, gpointer) {
-  if (event->type == GDK_TOUCH_BEGIN) input_of(WEBKIT_WEB_VIEW(view)).gesture.input();
+  if (event->type == GDK_TOUCH_BEGIN) input_of(WEBKIT_WEB_VIEW(view)).pointer_pressed();
   return FALSE;
 }
 
 gboolean on_key_press(GtkWidget* view, GdkEventKey* event, gpointer) {
-  ViewInput& input = input_of(WEBKIT_WEB_VIEW(view));
-  if (is_bare_modifier_or_escape(*event) || event->keyval == input.held_key) return FALSE;
-  input.held_key = event->keyval;
-  input.gesture.input();
+  input_of(WEBKIT_WEB_VIEW(view)).key_pressed(key_of(*event));
   return FALSE;
 }
 
 gboolean on_key_release(GtkWidget* view, GdkEventKey* event, gpointer) {
-  ViewInput& input = input_of(WEBKIT_WEB_VIEW(view));
-  if (event->keyval == input.held_key) input.held_key = 0;
+  input_of(WEBKIT_WEB_VIEW(view)).key_released(key_of(*event));
   return FALSE;
 }
 
-// A release that went to another window is never seen here.
 gboolean on_focus_out(GtkWidget* view, GdkEvent*, gpointer) {
-  input_of(WEBKIT_WEB_VIEW(view)).held_key = 0;
+  input_of(WEBKIT_WEB_VIEW(view)).focus_lost();
   return FALSE;
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_COMMITTED) input_of(view).gesture.page_committed();
+  if (event == WEBKIT_LOAD_COMMITTED) input_of(view).page_committed();
 }
 
 }  // namespace
@@ -79,6 +66,6 @@ void track_user_input(WebKitWebView* view) {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 }
 
-UserGesture& gesture_of(WebKitWebView* view) { return input_of(view).gesture; }
+UserGesture& gesture_of(WebKitWebView* view) { return input_of(view).gesture(); }
 
 }  // namespace morvane

@@ -1,7 +1,6 @@
 #pragma once
 // The user's gesture in each webview (see app/user_gesture.h), made only by the real input
-// that GTK delivers to the webview: a pointer button pressed, a touch begun, or a key other
-// than Escape and bare modifiers pressed (not its auto-repeat). A page's script, its
+// that GTK delivers to the webview, as app/input_tracker.h judges it. A page's script, its
 // synthetic clicks and WebDriver's commands make none. A new page that commits in the
 // webview ends the gesture.
 

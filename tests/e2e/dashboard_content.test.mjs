@@ -123,12 +123,27 @@ test(
       assert.equal(await session.execute('return location.pathname;'), '/plugins/sandboxed');
     });
 
+// Each case gives an input (or none) and how many pages outside it opens, at most.
+async function expectOpens(cases) {
+  for (const {input, give, opens} of cases) {
+    const before = (await desktop.browserVisits()).length;
+    await give();
+    if (opens > 0) {
+      await until(input, async () => (await desktop.browserVisits()).length >= before + opens);
+    }
+    // The page's timer and any stragglers.
+    await sleep(1500);
+    const visits = (await desktop.browserVisits()).slice(before);
+    assert.equal(visits.length, opens, `${input}: ${JSON.stringify(visits)}`);
+  }
+}
+
 test(
     'one input of the user opens at most one page outside, however many the page asks for; ' +
         'a script\'s click, Escape and a bare modifier open none',
     async () => {
       await load('/plugins/opens');
-      const cases = [
+      await expectOpens([
         {
           input: 'a script\'s click',
           give: () => session.execute('document.getElementById(\'open-many\').click();'),
@@ -149,18 +164,51 @@ test(
         {input: 'Escape', give: () => steps.key('Escape'), opens: 0},
         {input: 'a bare Shift', give: () => steps.key('Shift_L'), opens: 0},
         {input: 'a letter key', give: () => steps.key('a'), opens: 1},
-      ];
-      for (const {input, give, opens} of cases) {
-        const before = (await desktop.browserVisits()).length;
-        await give();
-        if (opens > 0) {
-          await until(input, async () => (await desktop.browserVisits()).length >= before + opens);
-        }
-        // The page's timer and any stragglers.
-        await sleep(1500);
-        const visits = (await desktop.browserVisits()).slice(before);
-        assert.equal(visits.length, opens, `${input}: ${JSON.stringify(visits)}`);
+      ]);
+    });
+
+test(
+    'a click that bought nothing is no gesture seconds later: Escape and a bare Shift then ' +
+        'open nothing, a letter key opens one',
+    async () => {
+      // A click on plain text (it focuses the window, or starts a selection), then, some
+      // seconds later, keys whose handler opens pages outside.
+      const clickOnText = {input: 'a click on plain text', give: () => steps.click('h1'), opens: 0};
+      const later = (input, key) => ({
+        input: `${input} six seconds later`,
+        give: async () => {
+          await sleep(6000);
+          await steps.key(key);
+        },
+        opens: 0,
+      });
+      await load('/plugins/opens');
+      await expectOpens([
+        clickOnText,
+        later('Escape', 'Escape'),
+        {input: 'a bare Shift', give: () => steps.key('Shift_L'), opens: 0},
+        {input: 'a letter key', give: () => steps.key('a'), opens: 1},
+      ]);
+      await load('/plugins/opens');
+      await expectOpens([clickOnText, later('a bare Shift', 'Shift_L')]);
+    });
+
+test(
+    'new-tab links to documents the page made itself (blob:, data:) open nothing and leave ' +
+        'the page in place',
+    async () => {
+      await load('/plugins/documents');
+      const visits = (await desktop.browserVisits()).length;
+      for (const selector of ['#blob-document', '#data-document']) {
+        await steps.click(selector);
+        await sleep(1000);
+        assert.deepEqual(
+            await session.execute(
+                'return [location.href, document.querySelector(\'h1\').textContent];'),
+            [`${server.base}/plugins/documents`, 'Documents'], selector);
       }
+      assert.equal((await desktop.browserVisits()).length, visits);
+      assert.equal((await steps.handles()).length, 2);
     });
 
 test('embedded frames and a script that leaves for another site open nothing', async () => {

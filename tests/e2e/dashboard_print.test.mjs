@@ -38,35 +38,72 @@ after(async () => {
   await desktop?.stop();
 });
 
-test(
-    'a page that prints in a loop shows no print dialog and blocks no window; the user\'s ' +
-        'click on its Print button shows one',
-    async () => {
-      await inDashboard(`location.href = '${server.base}/plugins/print';`);
-      await launcher.waitIn(dashboard, '!!document.getElementById("print")');
-      await sleep(2000);
-      assert.deepEqual(await dialogs(), []);
+// The middle of the element the selector finds in the dashboard's page.
+const middleOf = (selector) => inDashboard(`
+    const box = document.querySelector('${selector}').getBoundingClientRect();
+    return [box.left + box.width / 2, box.top + box.height / 2];`);
 
-      // The control panel takes the user's click, and the loop goes on.
+async function clickDashboard([x, y]) {
+  assert.equal(await command('e2e_press_button', {title: dashboard, x, y}), true);
+}
+
+async function cancelPrintDialog() {
+  assert.equal(await command('e2e_answer_dialog', {kind: 'print', button: 'cancel'}), true);
+  await until('the print dialog to close', async () => (await dialogs()).length === 0);
+}
+
+async function load(pathname) {
+  await inDashboard(`location.href = '${server.base}${pathname}';`);
+  await launcher.waitIn(
+      dashboard,
+      `location.pathname + location.search === '${pathname}' && !!document.getElementById('print')`);
+}
+
+test(
+    'the user\'s click on a Print button shows one print dialog, which holds the dashboard ' +
+        'window only: the control panel takes a click while it is up',
+    async () => {
+      await load('/plugins/print');
       await launcher.evalIn(
           panel,
           'window.__clicked = false; addEventListener("mousedown", () => window.__clicked = true);');
-      assert.equal(await command('e2e_press_button', {title: panel, x: 20, y: 20}), true);
-      await sleep(500);
-      assert.equal(await launcher.evalIn(panel, 'return window.__clicked;'), true);
-      assert.ok(await inDashboard('return window.__prints;') >= 5);
 
-      const [x, y] = await inDashboard(`
-    const box = document.getElementById('print').getBoundingClientRect();
-    return [box.left + box.width / 2, box.top + box.height / 2];`);
-      assert.equal(await command('e2e_press_button', {title: dashboard, x, y}), true);
+      await clickDashboard(await middleOf('#print'));
       const [shown] = await until('the print dialog', async () => {
         const open = await dialogs();
         return open.length > 0 ? open : null;
       });
       assert.equal(shown.kind, 'print');
-      assert.equal(await command('e2e_answer_dialog', {kind: 'print', button: 'cancel'}), true);
-      await until('the print dialog to close', async () => (await dialogs()).length === 0);
+
+      assert.equal(await command('e2e_press_button', {title: panel, x: 20, y: 20}), true);
+      await launcher.waitIn(panel, 'window.__clicked === true');
+      assert.equal((await dialogs()).length, 1);
+      await cancelPrintDialog();
+    });
+
+test(
+    'a page that prints in a loop shows no print dialog by itself, and after the user ' +
+        'dismissed one, it gets the next ones only after longer and longer waits',
+    async () => {
+      await load('/plugins/print?loop');
+      await sleep(2000);
+      assert.deepEqual(await dialogs(), []);
+      assert.ok(await inDashboard('return window.__prints;') >= 5);
+
+      // Clicks on the page's heading, each dialog dismissed as it comes.
+      const heading = await middleOf('h1');
+      let shown = 0;
+      for (let click = 0; click < 8; ++click) {
+        await clickDashboard(heading);
+        // The loop prints within 200 ms of the click.
+        await sleep(1000);
+        if ((await dialogs()).length > 0) {
+          shown += 1;
+          await cancelPrintDialog();
+        }
+      }
+      assert.ok(shown >= 1 && shown <= 3, `${shown} print dialogs for 8 clicks`);
+
       // The loop goes on, and asks for nothing more.
       const prints = await inDashboard('return window.__prints;');
       await until(

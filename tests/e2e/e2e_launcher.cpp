@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -175,6 +176,15 @@ bool answer_dialog(const std::string& kind, const std::string& path, bool accept
   });
 }
 
+// A time stamp for an input event, in milliseconds and always later than the last one, as
+// the desktop stamps each event: the launcher tells a new key press from the same press
+// handed back by the webview by its time. On the GTK thread only.
+guint32 input_time() {
+  static guint32 last = 0;
+  last = std::max(last + 1, static_cast<guint32>(g_get_monotonic_time() / 1000));
+  return last;
+}
+
 // The webview of the window with that title, or null.
 GtkWidget* webview_titled(const std::string& title) {
   GtkWindow* window = window_titled(title);
@@ -199,7 +209,7 @@ bool press_button(const std::string& title, double x, double y, guint button, bo
       if (type == GDK_BUTTON_RELEASE && !release) break;
       GdkEvent* event = gdk_event_new(type);
       event->button.window = GDK_WINDOW(g_object_ref(target));
-      event->button.time = GDK_CURRENT_TIME;
+      event->button.time = input_time();
       event->button.x = x;
       event->button.y = y;
       event->button.x_root = root_x;
@@ -236,7 +246,7 @@ bool press_key(const std::string& title, const std::string& name) {
     for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
       GdkEvent* event = gdk_event_new(type);
       event->key.window = GDK_WINDOW(g_object_ref(target));
-      event->key.time = GDK_CURRENT_TIME;
+      event->key.time = input_time();
       event->key.keyval = keyval;
       event->key.hardware_keycode = keycode;
       event->key.is_modifier = gdk_keyval_to_lower(keyval) >= GDK_KEY_Shift_L &&

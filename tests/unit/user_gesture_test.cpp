@@ -60,14 +60,47 @@ TEST(UserGesture, ADownloadIsTheUsersAskOnlyWhileTheGestureThatMadeItLasts) {
   EXPECT_FALSE(gesture.take_remembered("http://127.0.0.1:5300/export.csv?part=1"));
 }
 
-TEST(UserGesture, APrintNeedsAnInputOfJustNow) {
+// An input buys something only for a few seconds: a click that only focused the window or
+// selected text is no gesture for what the page asks later (a key handler run by Escape,
+// say). Everything that spends a gesture follows its lifetime.
+TEST(UserGesture, AGestureExpiresSpentOrNot) {
   const auto t0 = UserGesture::Clock::time_point{} + 100s;
+  const std::string url = "http://127.0.0.1:5300/export.csv";
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds after;
+    bool live;
+  };
+  const Case cases[] = {
+      {"at once", 0ms, true},
+      {"just before it expires", 5000ms, true},
+      {"just after", 5001ms, false},
+      {"eight seconds later", 8000ms, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserGesture spent;
+    spent.input(t0);
+    EXPECT_EQ(spent.unspent(t0 + c.after), c.live);
+    EXPECT_EQ(spent.spend(t0 + c.after), c.live);
+
+    // A download: the navigation must come while the gesture lasts, and so must the
+    // download it turns into.
+    UserGesture remembered;
+    remembered.input(t0);
+    remembered.remember(url, t0 + c.after);
+    EXPECT_EQ(remembered.take_remembered(url, t0 + c.after), c.live);
+    remembered.input(t0);
+    remembered.remember(url, t0);
+    EXPECT_EQ(remembered.take_remembered(url, t0 + c.after), c.live);
+  }
+
+  // An expired gesture is over: the next input gives a new one.
   UserGesture gesture;
   gesture.input(t0);
-  EXPECT_FALSE(gesture.spend_if_recent(5s, t0 + 6s));
-  gesture.input(t0 + 10s);
-  EXPECT_TRUE(gesture.spend_if_recent(5s, t0 + 11s));
-  EXPECT_FALSE(gesture.spend_if_recent(5s, t0 + 11s));
+  EXPECT_FALSE(gesture.spend(t0 + 8s));
+  gesture.input(t0 + 8s);
+  EXPECT_TRUE(gesture.spend(t0 + 9s));
 }
 
 }  // namespace

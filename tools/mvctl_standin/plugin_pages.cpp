@@ -55,7 +55,7 @@ constexpr const char* kStage2 = R"(<!doctype html>
 
 // Buttons that try to open many other-site pages with one click: by window.open (and a
 // timer after the click), through a fresh frame's window.open, and by inserting frames of
-// another site. A key other than Enter does what the first button does.
+// another site. A key other than Enter does what the first two buttons do.
 constexpr const char* kOpens = R"(<!doctype html>
 <html lang="en">
 <head><meta charset="utf-8"><title>Pop-ups</title></head>
@@ -84,7 +84,11 @@ document.getElementById("insert-frames").addEventListener("click", function () {
   }
 });
 document.addEventListener("keydown", function (event) {
-  if (event.key !== "Enter") openMany();
+  if (event.key === "Enter") return;
+  openMany();
+  var frame = document.createElement("iframe");
+  document.body.append(frame);
+  frame.contentWindow.open(site + "key/" + event.key);
 });
 </script>
 </body>
@@ -107,21 +111,40 @@ std::string embeds_html() {
          "</body>\n</html>\n";
 }
 
-// A print button, and a loop that prints every 200 ms by itself (window.__prints counts
-// the prints that returned).
+// A print button, and with "?loop" a loop that prints every 200 ms by itself
+// (window.__prints counts the prints that returned).
 constexpr const char* kPrint = R"HTML(<!doctype html>
 <html lang="en">
 <head><meta charset="utf-8"><title>Print</title></head>
 <body>
 <h1>Print</h1>
-<button id="print" type="button" onclick="print()" > Print</ button><script> window.__prints = 0;
-setTimeout(
-    function again() {
-      print();
-      window.__prints += 1;
-      setTimeout(again, 200);
-    },
-    800);
+<button id="print" type="button" onclick="print()">Print</button>
+<script>
+window.__prints = 0;
+if (location.search === "?loop") {
+  setTimeout(function again() {
+    print();
+    window.__prints += 1;
+    setTimeout(again, 200);
+  }, 800);
+}
+</script>
+</body>
+</html>
+)HTML";
+
+// New-tab links to documents the page makes itself: one from memory (a blob) and one
+// written into its address (data:).
+constexpr const char* kDocuments = R"HTML(<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Documents</title></head>
+<body>
+<h1>Documents</h1>
+<a id="blob-document" target="_blank">Report (from memory)</a>
+<a id="data-document" target="_blank" href="data:text/html,<h1>Made in the page</h1>">Report (inline)</a>
+<script>
+document.getElementById("blob-document").href = URL.createObjectURL(
+    new Blob(["<h1>Made in the page</h1>"], { type: "text/html" }));
 </script>
 </body>
 </html>
@@ -206,6 +229,7 @@ void add_plugin_routes(Routes& routes) {
   routes["GET /plugins/stage2"] = [](const HttpRequest&) { return html(200, kStage2); };
   routes["GET /plugins/opens"] = [](const HttpRequest&) { return html(200, kOpens); };
   routes["GET /plugins/print"] = [](const HttpRequest&) { return html(200, kPrint); };
+  routes["GET /plugins/documents"] = [](const HttpRequest&) { return html(200, kDocuments); };
   routes["GET /plugins/embeds"] = [](const HttpRequest&) { return html(200, embeds_html()); };
   routes["GET /downloads"] = [](const HttpRequest&) { return html(200, kDownloads); };
   routes["GET /downloads/latest"] = [](const HttpRequest&) {
