@@ -9,7 +9,7 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 
 import {startServer, windowSteps} from './dashboard_window.mjs';
-import {Desktop, e2eLauncherBinary, Session, sleep, until} from './harness.mjs';
+import {appVersion, Desktop, e2eLauncherBinary, Session, sleep, until} from './harness.mjs';
 
 let desktop;
 let session;
@@ -105,8 +105,8 @@ test(
       assert.deepEqual(page, {
         origin: server.base,
         account: 'Signed in',
-        seenByThePage: 'Opened in Morvane Desktop 0.1.0-beta.2.',
-        info: '{"version":"0.1.0-beta.2"}',
+        seenByThePage: `Opened in Morvane Desktop ${appVersion}.`,
+        info: JSON.stringify({version: appVersion}),
         frozen: true,
         change: 'TypeError',
         add: 'TypeError',

@@ -5,7 +5,7 @@
 
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtemp, mkdir, rm, chmod, readFile, writeFile } from "node:fs/promises";
-import { existsSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -19,6 +19,9 @@ export const trayHostBinary = path.join(binaryDir, "tray_host");
 // The mvctl stand-in beside the launcher.
 export const mvctlBinary = path.join(binaryDir, "mvctl");
 const webdriverBinary = process.env.WEBKIT_WEBDRIVER ?? "WebKitWebDriver";
+// The launcher's version, where the build takes it from.
+export const appVersion = JSON.parse(
+  readFileSync(path.resolve(import.meta.dirname, "../../ui/package.json"), "utf8")).version;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import {
-  accepts, Desktop, e2eLauncherBinary, holdFixedPorts, releaseFixedPorts, Session, until,
+  accepts, appVersion, Desktop, e2eLauncherBinary, holdFixedPorts, releaseFixedPorts, Session, until,
 } from "./harness.mjs";
 
 const standinEnv = {
@@ -103,7 +103,7 @@ test("install, stop, start, restart, upgrade and quit", async () => {
   step = await operate("upgrade");
   await startingThenRunning(step);
   assert.equal(step.status.version, "4.0.2");
-  assert.equal(step.status.app_version, "0.1.0-beta.2");
+  assert.equal(step.status.app_version, appVersion);
 
   // Quit from the tray: the server stops and the launcher ends.
   await session.invoke("e2e_trigger", { operation: "quit", source: "tray" }).catch(() => {});

@@ -23,12 +23,12 @@ static_assert(same(parse_semantic_version("2.0.0-rc.1+build.5"), {2, 0, 0, "rc.1
 static_assert(same(parse_semantic_version("2.0.0+build.5"), {2, 0, 0, "", "build.5"}));
 
 TEST(AppVersion, EveryFormComesFromTheOneText) {
-  EXPECT_EQ(kAppVersion, "0.1.0-beta.2");
-  EXPECT_TRUE(same(kAppSemanticVersion, {0, 1, 0, "beta.2", ""}));
-  EXPECT_EQ(telemetry_user_agent(), "morvane-desktop/0.1.0-beta.2");
   const auto package = read_file(std::string(MORVANE_SOURCE_DIR) + "/ui/package.json");
   ASSERT_TRUE(package);
-  EXPECT_EQ(nlohmann::json::parse(*package)["version"], kAppVersion);
+  const std::string version = nlohmann::json::parse(*package)["version"];
+  EXPECT_EQ(kAppVersion, version);
+  EXPECT_TRUE(same(kAppSemanticVersion, parse_semantic_version(version)));
+  EXPECT_EQ(telemetry_user_agent(), "morvane-desktop/" + version);
 }
 
 }  // namespace

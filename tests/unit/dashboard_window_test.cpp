@@ -36,11 +36,10 @@ TEST_F(DashboardWindow, OpensAtTheLauncherUrlWithItsFixedShape) {
   EXPECT_EQ(desc.min_width, 900);
   EXPECT_EQ(desc.min_height, 600);
   EXPECT_TRUE(desc.center);
-  EXPECT_NE(desc.init_script.find(
-                "window.__MORVANE_DESKTOP__ = Object.freeze({\"version\":\"0.1.0-beta.2\"});"),
+  EXPECT_NE(desc.init_script.find("window.__MORVANE_DESKTOP__ = Object.freeze(" +
+                                  desktop_info_json(DesktopInfo{std::string(kAppVersion)}) + ");"),
             std::string::npos);
-  EXPECT_EQ(desktop_info_json(DesktopInfo{std::string(kAppVersion)}),
-            R"({"version":"0.1.0-beta.2"})");
+  EXPECT_EQ(desktop_info_json(DesktopInfo{"0.1.0-beta.2"}), R"({"version":"0.1.0-beta.2"})");
   // The guard watches the window, for the endpoint it was given.
   ASSERT_TRUE(desc.on_navigation);
   UserGesture click;

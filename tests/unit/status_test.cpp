@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/app_config.h"
 #include "lifecycle_sandbox.h"
 #include "loopback_http_server.h"
 #include "recording_http_server.h"
@@ -38,7 +39,7 @@ TEST_F(StatusTest, NotInstalledAndIdle) {
   EXPECT_EQ(status.endpoint, std::nullopt);
   EXPECT_EQ(status.instance_dir, (product_home() / "instances" / "desktop").string());
   EXPECT_EQ(status.last_error, "earlier failure");
-  EXPECT_EQ(status.app_version, "0.1.0-beta.2");
+  EXPECT_EQ(status.app_version, kAppVersion);
 }
 
 TEST_F(StatusTest, RunningOperationDecidesThePhaseWhateverTheServerSays) {

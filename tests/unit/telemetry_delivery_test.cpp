@@ -4,6 +4,7 @@
 #include <regex>
 #include <thread>
 
+#include "config/app_config.h"
 #include "instance_record.h"
 #include "platform/files.h"
 #include "recording_http_server.h"
@@ -45,7 +46,7 @@ void expect_telemetry_post(const RecordedRequest& request, const std::string& bo
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.target, "/api/v1/telemetry");
   EXPECT_EQ(request.header_values("User-Agent"),
-            std::vector<std::string>{"morvane-desktop/0.1.0-beta.2"});
+            std::vector<std::string>{"morvane-desktop/" + std::string(kAppVersion)});
   EXPECT_EQ(request.header_values("Content-Type"), std::vector<std::string>{"application/json"});
   EXPECT_EQ(request.header_values("Content-Length"),
             std::vector<std::string>{std::to_string(body.size())});
@@ -157,6 +158,7 @@ TEST_F(TelemetryDelivery, TrackPostsTheWholeDocument) {
   expected = std::regex_replace(expected, std::regex("<instance_id>"), instance_id);
   expected = std::regex_replace(expected, std::regex("<timestamp>"), timestamp);
   expected = std::regex_replace(expected, std::regex("<mvctl_version>"), *mvctl_version());
+  expected = std::regex_replace(expected, std::regex("<version>"), std::string(kAppVersion));
   expect_telemetry_post(request, expected);
 
   // Later events carry the same installation and a new event identifier.
