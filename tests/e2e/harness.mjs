@@ -25,10 +25,10 @@ export const appVersion = JSON.parse(
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// A sanitizer build (scripts/test --sanitize) sets these for the tests; the launcher and
-// everything it starts get them too.
+// A sanitizer build (scripts/test --sanitize) sets these for the tests (GTK's settings
+// among them, through XDG_CONFIG_DIRS); the launcher and everything it starts get them too.
 const sanitizerVariables = ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS",
-  "ASAN_SYMBOLIZER_PATH", "TSAN_SYMBOLIZER_PATH", "G_SLICE", "G_DEBUG"];
+  "ASAN_SYMBOLIZER_PATH", "TSAN_SYMBOLIZER_PATH", "G_SLICE", "G_DEBUG", "XDG_CONFIG_DIRS"];
 const sanitizerEnv = Object.fromEntries(sanitizerVariables.filter((name) => process.env[name])
   .map((name) => [name, process.env[name]]));
 

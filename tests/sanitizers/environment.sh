@@ -14,6 +14,9 @@ sanitizer_environment() {
       # Whole allocation stacks, so that a leak is told apart by every frame it went through.
       export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=40:strict_init_order=1:check_initialization_order=1
       export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
+      # GTK's settings without animations (xdg/gtk-3.0/settings.ini): their leak inside GTK
+      # has no frame a suppression could name (a button's transition in a print dialog, say).
+      export XDG_CONFIG_DIRS=$supp/xdg:${XDG_CONFIG_DIRS:-/etc/xdg}
       export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
       ;;
     thread)
