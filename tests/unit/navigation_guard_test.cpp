@@ -111,15 +111,22 @@ TEST(NavigationGuard, OpensOutsideLinksWholeAndKeepsTheWindowWhereItIs) {
   EXPECT_EQ(calls[1].target, "mailto:someone@example.com");
 }
 
-// Frames, timers and scripts of the page: the answers stay, but nothing leaves for the
+// Frames, timers and scripts of the page, also seconds after an input that bought nothing
+// (a click that only focused the window): the answers stay, but nothing leaves for the
 // browser or the mail program, and the page's sign-in is not replaced.
 TEST(NavigationGuard, OpensNothingForANavigationTheUserDidNotStart) {
   FakeApp app;
   NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
-  EXPECT_EQ(guard.on_navigation({"https://example.com/embed"}), NavigationVerdict::Deny);
-  EXPECT_EQ(guard.on_navigation({"mailto:someone@example.com"}), NavigationVerdict::Deny);
-  EXPECT_EQ(guard.on_navigation({"https://accounts.example/authorize?redirect_uri=" + kCallback}),
-            NavigationVerdict::Deny);
+  UserGesture stale;
+  stale.input(UserGesture::Clock::now() - std::chrono::seconds(8));
+  for (UserGesture* gesture : {static_cast<UserGesture*>(nullptr), &stale}) {
+    EXPECT_EQ(guard.on_navigation({"https://example.com/embed", gesture}), NavigationVerdict::Deny);
+    EXPECT_EQ(guard.on_navigation({"mailto:someone@example.com", gesture}),
+              NavigationVerdict::Deny);
+    EXPECT_EQ(guard.on_navigation(
+                  {"https://accounts.example/authorize?redirect_uri=" + kCallback, gesture}),
+              NavigationVerdict::Deny);
+  }
   EXPECT_EQ(guard.on_navigation({"http://127.0.0.1:5300/page"}), NavigationVerdict::Allow);
   EXPECT_EQ(guard.on_navigation({"data:text/html,x"}), NavigationVerdict::Allow);
   EXPECT_TRUE(app.recording_opener().calls().empty());
