@@ -1,6 +1,7 @@
 #include "shell/print_policy.h"
 
 #include "app/print_pacing.h"
+#include "shell/object_data.h"
 #include "shell/user_input.h"
 #include "util/guarded.h"
 
@@ -9,16 +10,7 @@ namespace {
 
 constexpr const char* kPacingKey = "morvane-print-pacing";
 
-PrintPacing& pacing_of(WebKitWebView* view) {
-  auto* pacing = static_cast<PrintPacing*>(g_object_get_data(G_OBJECT(view), kPacingKey));
-  if (pacing == nullptr) {
-    pacing = new PrintPacing;
-    g_object_set_data_full(
-        G_OBJECT(view), kPacingKey, pacing,
-        +[](gpointer data) { delete static_cast<PrintPacing*>(data); });
-  }
-  return *pacing;
-}
+PrintPacing& pacing_of(WebKitWebView* view) { return object_data<PrintPacing>(view, kPacingKey); }
 
 // WebKit lets go of the print operation once its dialog is cancelled, or once what the
 // user printed has been printed: the dialog is over for the page then.
@@ -42,8 +34,8 @@ void watch_until_over(WebKitWebView* view, WebKitPrintOperation* operation) {
 gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
   // FALSE lets WebKit show its print dialog; a fault prints nothing.
   const bool show = run_guarded_or("the print policy", false, [&] {
-    // The print spends the input that led to it, also when it is held back: a dialog never
-    // comes up long after the click, once a wait is over.
+    // The print spends the input that led to it, also when it is held back, so that the end
+    // of a wait brings up no dialog for a click the page has had already.
     if (!gesture_of(view).spend()) return false;
     PrintPacing& pacing = pacing_of(view);
     if (!pacing.may_show()) return false;

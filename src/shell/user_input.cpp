@@ -1,22 +1,14 @@
 #include "shell/user_input.h"
 
 #include "app/input_tracker.h"
+#include "shell/object_data.h"
 
 namespace morvane {
 namespace {
 
 constexpr const char* kInputKey = "morvane-user-input";
 
-InputTracker& input_of(WebKitWebView* view) {
-  auto* input = static_cast<InputTracker*>(g_object_get_data(G_OBJECT(view), kInputKey));
-  if (input == nullptr) {
-    input = new InputTracker;
-    g_object_set_data_full(
-        G_OBJECT(view), kInputKey, input,
-        +[](gpointer data) { delete static_cast<InputTracker*>(data); });
-  }
-  return *input;
-}
+InputTracker& input_of(WebKitWebView* view) { return object_data<InputTracker>(view, kInputKey); }
 
 KeyInput key_of(const GdkEventKey& event) {
   return {event.hardware_keycode, event.keyval, event.is_modifier != 0, event.time};
