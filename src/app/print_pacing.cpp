@@ -12,7 +12,7 @@ constexpr std::chrono::seconds kLongestWait{32};
 std::chrono::seconds wait_after(int dialogs) {
   std::chrono::seconds wait = kFirstWait;
   for (int n = 1; n < dialogs && wait < kLongestWait; ++n) wait *= 2;
-  return std::min(wait, kLongestWait);
+  return wait;
 }
 
 }  // namespace

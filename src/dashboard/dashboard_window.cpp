@@ -30,7 +30,7 @@ constexpr const char* kInitScript = R"JS((function () {
   }
   function local(href) {
     var url = resolved(href);
-    return url !== null && url.origin === location.origin && url.protocol !== "blob:";
+    return url !== null && url.origin === location.origin;
   }
   // A document made in the page (blob:, data:) has no address to hand elsewhere, and
   // loaded in this window it would replace the dashboard with no way back.
