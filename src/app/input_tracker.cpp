@@ -13,9 +13,6 @@ constexpr uint32_t kLastModifier = 0xffee;
 constexpr uint32_t kFirstIsoLock = 0xfe01;
 constexpr uint32_t kLastIsoLock = 0xfe13;
 
-// Enough for the keys a page can have in hand at once.
-constexpr size_t kRecentPresses = 8;
-
 // Escape and a modifier alone start nothing in a browser either.
 bool gives_no_gesture(const KeyInput& key) {
   return key.is_modifier || key.keysym == kEscape ||
@@ -23,20 +20,20 @@ bool gives_no_gesture(const KeyInput& key) {
          (key.keysym >= kFirstIsoLock && key.keysym <= kLastIsoLock);
 }
 
+// Whether `time` comes after `newest` on the desktop's millisecond clock, which wraps
+// around every 49.7 days.
+bool later(uint32_t time, uint32_t newest) { return static_cast<int32_t>(time - newest) > 0; }
+
 }  // namespace
 
 void InputTracker::pointer_pressed(Clock::time_point now) { gesture_.input(now); }
 
 void InputTracker::key_pressed(const KeyInput& key, Clock::time_point now) {
+  // A press no newer than the newest one seen is one handed back by the webview: it is
+  // neither a new input nor a key held down.
+  if (newest_press_ && !later(key.time, *newest_press_)) return;
+  newest_press_ = key.time;
   if (gives_no_gesture(key)) return;
-  // The same press again, handed back by the webview: it is neither a new input nor a key
-  // held down.
-  const std::pair<uint32_t, uint32_t> press{key.keycode, key.time};
-  if (std::find(recent_presses_.begin(), recent_presses_.end(), press) != recent_presses_.end()) {
-    return;
-  }
-  if (recent_presses_.size() == kRecentPresses) recent_presses_.erase(recent_presses_.begin());
-  recent_presses_.push_back(press);
   // Holding a key down repeats its press; a repeat is no new input, or holding a key would
   // let a page open something at every repeat.
   if (std::find(held_.begin(), held_.end(), key.keycode) != held_.end()) return;

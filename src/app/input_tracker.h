@@ -6,7 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <utility>
+#include <optional>
 #include <vector>
 
 #include "app/user_gesture.h"
@@ -41,10 +41,11 @@ class InputTracker {
   // The keys held down, by keycode: the symbol of one key changes with the modifiers held
   // when it is let go (Shift+1 gives "!" down and "1" up once Shift is let go first).
   std::vector<uint32_t> held_;
-  // The last presses seen, by keycode and time stamp: the webview hands a key press that
-  // the page left unhandled back to the window, once the page is done with it, and that
-  // may come after the key was let go.
-  std::vector<std::pair<uint32_t, uint32_t>> recent_presses_;
+  // The time stamp of the newest press seen: the webview hands a key press that the page
+  // left unhandled back to the window once the page is done with it, which may be after
+  // the key was let go and after any number of newer presses, but always with its own
+  // time stamp. A real press is always newer.
+  std::optional<uint32_t> newest_press_;
 };
 
 }  // namespace morvane

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <string>
 
@@ -29,7 +30,9 @@ struct Step {
 void play(const char* name, std::initializer_list<Step> steps) {
   SCOPED_TRACE(name);
   InputTracker tracker;
-  std::map<uint32_t, uint32_t> pressed_at;  // keycode -> time of its last press
+  // The presses of each key that the webview has not handed back yet, oldest first: it
+  // hands them back in order.
+  std::map<uint32_t, std::deque<uint32_t>> in_hand;
   uint32_t time = 1000;
   int at = 0;
   for (const Step& step : steps) {
@@ -39,11 +42,13 @@ void play(const char* name, std::initializer_list<Step> steps) {
     key.time = time += 40;
     switch (step.kind) {
       case Step::Press:
-        pressed_at[key.keycode] = key.time;
+        in_hand[key.keycode].push_back(key.time);
         tracker.key_pressed(key);
         break;
       case Step::HandedBack:
-        key.time = pressed_at[key.keycode];
+        ASSERT_FALSE(in_hand[key.keycode].empty());
+        key.time = in_hand[key.keycode].front();
+        in_hand[key.keycode].pop_front();
         tracker.key_pressed(key);
         break;
       case Step::Release:
@@ -97,6 +102,24 @@ TEST(InputTracker, APressHandedBackByTheWebviewIsNoNewInput) {
                                                      {Step::HandedBack, kOne, false},
                                                      {Step::Release, kA, false},
                                                      {Step::Press, kA, true}});
+  // A key held on a page whose handler is slow: auto-repeat brings many newer presses
+  // before the webview hands the first ones back, after the key is let go.
+  play("handed back after many repeats, after the release", {{Step::Press, kA, true},
+                                                             {Step::Press, kA, false},
+                                                             {Step::Press, kA, false},
+                                                             {Step::Press, kA, false},
+                                                             {Step::Press, kA, false},
+                                                             {Step::Press, kA, false},
+                                                             {Step::Press, kA, false},
+                                                             {Step::Press, kA, false},
+                                                             {Step::Press, kA, false},
+                                                             {Step::Press, kA, false},
+                                                             {Step::Release, kA, false},
+                                                             {Step::HandedBack, kA, false},
+                                                             {Step::HandedBack, kA, false},
+                                                             {Step::Press, kOne, true},
+                                                             {Step::HandedBack, kA, false},
+                                                             {Step::Press, kA, true}});
 }
 
 TEST(InputTracker, APointerPressGivesAGestureThatANewPageEnds) {
