@@ -83,26 +83,34 @@ test(
 
 test(
     'a page that prints in a loop shows no print dialog by itself, and after the user ' +
-        'dismissed one, it gets the next ones only after longer and longer waits',
+        'dismissed one, it gets the next one only after a wait that doubles with each dialog',
     async () => {
       await load('/plugins/print?loop');
       await sleep(2000);
       assert.deepEqual(await dialogs(), []);
       assert.ok(await inDashboard('return window.__prints;') >= 5);
 
-      // Clicks on the page's heading, each dialog dismissed as it comes.
+      // The user clicks the page's heading every 300 ms for 12 s and dismisses each dialog
+      // as it comes; the loop prints within 200 ms of each click. Between the end of one
+      // dialog and the next: the wait after it, and at most a click's time more.
       const heading = await middleOf('h1');
-      let shown = 0;
-      for (let click = 0; click < 8; ++click) {
+      const gaps = [];
+      let closedAt = null;
+      for (const end = Date.now() + 12000; Date.now() < end;) {
         await clickDashboard(heading);
-        // The loop prints within 200 ms of the click.
-        await sleep(1000);
+        await sleep(300);
         if ((await dialogs()).length > 0) {
-          shown += 1;
+          if (closedAt !== null) gaps.push(Date.now() - closedAt);
           await cancelPrintDialog();
+          closedAt = Date.now();
         }
       }
-      assert.ok(shown >= 1 && shown <= 3, `${shown} print dialogs for 8 clicks`);
+      // Two seconds after the first dialog, four after the second: a third wait of eight
+      // seconds has not run out. A flat wait gives equal gaps, and more of them.
+      const seen = `gaps between the dialogs: ${gaps} ms`;
+      assert.equal(gaps.length, 2, seen);
+      assert.ok(gaps[0] >= 1800, seen);
+      assert.ok(gaps[1] >= 3800 && gaps[1] >= gaps[0] + 1200, seen);
 
       // The loop goes on, and asks for nothing more.
       const prints = await inDashboard('return window.__prints;');
