@@ -51,15 +51,14 @@ enum class NavigationVerdict { Allow, Deny };
 // One navigation of a window's page, as its navigation handler sees it.
 struct NavigationRequest {
   std::string url;
-  // The gesture of the user's input that started it (a click, a key press); none when a
-  // script, a frame or a timer started it by itself.
-  UserGesture* gesture = nullptr;
+  // What the user's input that started it may still buy: the gesture of the click or key
+  // that started it, or the user's ask that a redirect of it carries on (see
+  // app/user_asks.h); empty when a script, a frame or a timer started it by itself.
+  Consent consent{};
 
-  // The user started it, and nothing has spent their gesture yet.
-  bool user_gesture() const { return gesture != nullptr && gesture->unspent(); }
-  // Spends the user's gesture on what the navigation starts outside the window: true at
+  // Spends the user's input on what the navigation starts outside the window: true at
   // most once per input.
-  bool spend_gesture() const { return gesture != nullptr && gesture->spend(); }
+  bool spend_gesture() const { return consent.spend(); }
 };
 
 // A window created in code (the dashboard); the main window comes from the built-in

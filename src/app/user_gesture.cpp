@@ -1,45 +1,27 @@
 #include "app/user_gesture.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace morvane {
-namespace {
 
-// Enough for the navigations one click starts at once (a link behind redirects, a few
-// frames); any further ones are not remembered.
-constexpr size_t kRememberedPerGesture = 8;
+bool InputCredit::spend() { return !std::exchange(spent_, true); }
 
-}  // namespace
+Consent::Consent(std::shared_ptr<InputCredit> credit, Clock::time_point until)
+    : credit_(std::move(credit)), until_(until) {}
+
+bool Consent::live(Clock::time_point now) const {
+  return credit_ != nullptr && !credit_->spent() && now <= until_;
+}
+
+bool Consent::spend(Clock::time_point now) const { return live(now) && credit_->spend(); }
 
 void UserGesture::input(Clock::time_point now) {
-  unspent_ = true;
+  credit_ = std::make_shared<InputCredit>();
   input_at_ = now;
-  remembered_.clear();
 }
 
-void UserGesture::page_committed() {
-  unspent_ = false;
-  remembered_.clear();
-}
+void UserGesture::page_committed() { credit_.reset(); }
 
-bool UserGesture::unspent(Clock::time_point now) const {
-  return unspent_ && now >= input_at_ && now - input_at_ <= kLifetime;
-}
-
-bool UserGesture::spend(Clock::time_point now) {
-  const bool live = unspent(now);
-  unspent_ = false;
-  remembered_.clear();
-  return live;
-}
-
-void UserGesture::remember(const std::string& url, Clock::time_point now) {
-  if (unspent(now) && remembered_.size() < kRememberedPerGesture) remembered_.push_back(url);
-}
-
-bool UserGesture::take_remembered(const std::string& url, Clock::time_point now) {
-  if (std::find(remembered_.begin(), remembered_.end(), url) == remembered_.end()) return false;
-  return spend(now);
-}
+Consent UserGesture::consent() const { return {credit_, input_at_ + kLifetime}; }
 
 }  // namespace morvane

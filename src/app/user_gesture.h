@@ -7,41 +7,68 @@
 // seconds after its input, as a browser's activation does, and then buys nothing, spent or
 // not: a click that only focused the window or selected text does not stay in reserve for
 // whatever the page asks for later. A new input gives a new gesture; a new page that
-// commits in the window ends the last one.
+// commits in the window ends the last one. What a navigation that the gesture started
+// brings later is the user's ask (see app/user_asks.h), which shares the input's credit.
 
 #include <chrono>
-#include <string>
-#include <vector>
+#include <memory>
 
 namespace morvane {
 
-class UserGesture {
+// What one input of the user may buy: one thing, once. The input's gesture and each ask it
+// started hold the same credit, so that the first thing bought spends it for all of them.
+class InputCredit {
+ public:
+  // True the first time only.
+  bool spend();
+  bool spent() const { return spent_; }
+
+ private:
+  bool spent_ = false;
+};
+
+// An input's credit as something it led to carries it: good until a time. Empty when
+// nothing of the user's led to it.
+class Consent {
  public:
   using Clock = std::chrono::steady_clock;
+
+  Consent() = default;
+  Consent(std::shared_ptr<InputCredit> credit, Clock::time_point until);
+
+  // There is a credit, unspent, and its time has not run out.
+  bool live(Clock::time_point now = Clock::now()) const;
+  // True at most once per input, while the consent lasts: the credit is spent now.
+  bool spend(Clock::time_point now = Clock::now()) const;
+  const std::shared_ptr<InputCredit>& credit() const { return credit_; }
+
+ private:
+  std::shared_ptr<InputCredit> credit_;
+  Clock::time_point until_{};
+};
+
+class UserGesture {
+ public:
+  using Clock = Consent::Clock;
   // Browsers keep an input's activation for five seconds.
   static constexpr std::chrono::seconds kLifetime{5};
 
-  // A real input: a new, unspent gesture. What the last one let go on is forgotten.
+  // A real input: a new, unspent gesture with a credit of its own.
   void input(Clock::time_point now = Clock::now());
   // A new page committed in the window: the gesture is over, spent or not.
   void page_committed();
 
   // An input has given a gesture that nothing has spent yet and that has not expired.
-  bool unspent(Clock::time_point now = Clock::now()) const;
+  bool unspent(Clock::time_point now = Clock::now()) const { return consent().live(now); }
   // True once per input, while the gesture lasts: the gesture is spent now.
-  bool spend(Clock::time_point now = Clock::now());
-
-  // A navigation the unspent gesture let go on (a link followed, a download item picked
-  // in the context menu): the address that a download the user asked for comes from.
-  void remember(const std::string& url, Clock::time_point now = Clock::now());
-  // Whether a download of `url` is the user's ask: the unspent gesture let a navigation to
-  // that very address go on. Spends the gesture: one input, at most one save dialog.
-  bool take_remembered(const std::string& url, Clock::time_point now = Clock::now());
+  bool spend(Clock::time_point now = Clock::now()) { return consent().spend(now); }
+  // The gesture's consent, for what the page does with it (a navigation it starts, a
+  // print): the input's credit until the gesture expires; empty once a page committed.
+  Consent consent() const;
 
  private:
-  bool unspent_ = false;
+  std::shared_ptr<InputCredit> credit_;
   Clock::time_point input_at_{};
-  std::vector<std::string> remembered_;
 };
 
 }  // namespace morvane

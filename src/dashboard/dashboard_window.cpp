@@ -38,6 +38,14 @@ constexpr const char* kInitScript = R"JS((function () {
     var url = resolved(href);
     return url !== null && (url.protocol === "blob:" || url.protocol === "data:");
   }
+  // A link that saves what it names (a download attribute) of this origin, or a document
+  // made in the page, saves it whatever its target, as a browser does; elsewhere the
+  // attribute counts for nothing.
+  function saves(link) {
+    var url = resolved(link.href);
+    return link.hasAttribute("download") && url !== null &&
+        (url.origin === location.origin || url.protocol === "data:");
+  }
   // A webview has no tabs: new-tab links and pop-ups load in this window when they are
   // local, and reach the navigation guard when they are external, which opens them in the
   // system browser. A new-tab link or pop-up of a document made in the page opens nothing.
@@ -45,7 +53,7 @@ constexpr const char* kInitScript = R"JS((function () {
   // neither) opens nothing either.
   document.addEventListener("click", function (event) {
     var link = event.target && event.target.closest ? event.target.closest("a[href]") : null;
-    if (!link || event.defaultPrevented) return;
+    if (!link || event.defaultPrevented || saves(link)) return;
     if (link.target === "_blank" && made_in_page(link.href)) {
       event.preventDefault();
     } else if (link.target === "_blank" || external(link.href)) {

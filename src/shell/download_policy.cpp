@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/gobject_ptr.h"
-#include "shell/user_input.h"
+#include "shell/navigation_asks.h"
 #include "util/guarded.h"
 
 namespace morvane {
@@ -49,11 +49,11 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
   WebKitWebView* view = webkit_download_get_web_view(download);
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
   // The user asks for a download by a navigation they started or by a download item of
-  // the context menu, with a gesture that nothing else has spent: one input, one save
+  // the context menu, with an input that has bought nothing else: one input, one save
   // dialog. A fault counts as a download nobody asked for.
   bool asked = view != nullptr && uri != nullptr &&
                run_guarded_or("the download policy", false,
-                              [&] { return gesture_of(view).take_remembered(uri); });
+                              [&] { return asks_of(view).take_download(uri); });
   if (!asked) {
     webkit_download_cancel(download);
     return;

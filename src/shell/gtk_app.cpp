@@ -12,6 +12,7 @@
 #include "config/app_config.h"
 #include "platform/end_process.h"
 #include "shell/menu_downloads.h"
+#include "shell/navigation_asks.h"
 #include "shell/permission_policy.h"
 #include "shell/print_policy.h"
 #include "shell/user_input.h"
@@ -137,6 +138,7 @@ GtkApp::WebWindow* GtkApp::add_window(const std::string& label, WebKitWebView* v
   g_signal_connect(window->window, "focus-in-event", G_CALLBACK(on_focus), window);
   g_signal_connect(window->window, "focus-out-event", G_CALLBACK(on_focus), window);
   track_user_input(view);
+  track_user_asks(view);
   guard_printing(view);
   apply_window_policy(view, std::move(policy));
   watch_menu_downloads(view);

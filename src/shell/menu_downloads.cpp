@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/user_input.h"
+#include "shell/navigation_asks.h"
 #include "util/guarded.h"
 
 namespace morvane {
@@ -34,12 +34,13 @@ std::string saved_by(WebKitContextMenuItem* item, WebKitHitTestResult* hit) {
   return uri != nullptr ? uri : "";
 }
 
-// The user picked the item: its download, which starts right after, is theirs.
+// The user picked the item: its download, which starts right after, is theirs, however
+// long the menu was open.
 void on_picked(GSimpleAction*, GVariant*, gpointer data) {
   auto* offer = static_cast<Offer*>(data);
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&offer->view));
   if (view == nullptr) return;
-  run_guarded("the menu's download item", [&] { gesture_of(view).remember(offer->uri); });
+  run_guarded("the menu's download item", [&] { asks_of(view).picked(offer->uri); });
   g_object_unref(view);
 }
 

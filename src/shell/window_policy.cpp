@@ -1,5 +1,6 @@
 #include "shell/window_policy.h"
 
+#include "shell/navigation_asks.h"
 #include "shell/user_input.h"
 #include "util/guarded.h"
 
@@ -12,17 +13,22 @@ NavigationRequest request_of(WebKitWebView* view, WebKitNavigationAction* action
   NavigationRequest request{
       webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))};
   // WebKit's flag alone would stay true for everything the page does for a while after a
-  // click; the user's gesture in the webview is spent by the first thing it buys.
-  if (webkit_navigation_action_is_user_gesture(action)) request.gesture = &gesture_of(view);
+  // click; the user's gesture in the webview is spent by the first thing it buys, and
+  // lasts a few seconds. A redirect carries on the user's ask, however long the server took.
+  if (webkit_navigation_action_is_user_gesture(action)) {
+    request.consent = webkit_navigation_action_is_redirect(action) ? asks_of(view).redirect()
+                                                                   : gesture_of(view).consent();
+  }
   return request;
 }
 
-// Judges the navigation and, when it goes on and the user started it, remembers it as the
-// user's (a download it turns into asks where to save). A fault in the judge refuses it.
-bool judge(const WindowPolicy& policy, const NavigationRequest& request) {
+// Judges the navigation and, when it goes on, tells the webview's asks: the user's, when
+// the user started it, is followed through to what its answer brings. A fault in the
+// judge refuses it.
+bool judge(WebKitWebView* view, const WindowPolicy& policy, const NavigationRequest& request) {
   return run_guarded_or("the navigation guard", false, [&] {
     if (!policy.may_navigate(request)) return false;
-    if (request.gesture != nullptr) request.gesture->remember(request.url);
+    asks_of(view).navigation(request.url, request.consent);
     return true;
   });
 }
@@ -53,7 +59,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     judge_new_window(view, policy, action);
     return TRUE;
   }
-  if (judge(policy, request_of(view, action))) {
+  if (judge(view, policy, request_of(view, action))) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);

@@ -3,9 +3,9 @@
 // before anything loads. A request for a new window is put before the judge too, but
 // loads nothing, in the window or elsewhere (the launcher makes no browser windows of its
 // own, and loading it in the window would free a sandboxed frame's pop-up of its sandbox).
-// A navigation that the judge lets go on and the user started is remembered with the
-// user's gesture (see shell/user_input.h), so that a download it turns into asks where
-// to save.
+// A navigation that the judge lets go on and the user started is the user's ask (see
+// shell/navigation_asks.h), so that a download it turns into asks where to save, and a
+// redirect of it is judged as the user's.
 
 #include <webkit2/webkit2.h>
 

@@ -57,6 +57,19 @@ async function assertOneHandOff(before, eventsBefore) {
       [{error: null, phase: 'waiting'}, {error: null, phase: 'done'}]);
 }
 
+// Loads the dashboard's start page and clicks `selector` as the user does, which leads to a
+// sign-in that the launcher hands off; waits until the window is back on /auth/launcher.
+// Gives the browser visits and the sign-in events there were before the click.
+async function signInByClick(selector) {
+  await go(`${server.base}/`);
+  const before = [(await desktop.browserVisits()).length, (await loginEvents()).length];
+  await click(selector);
+  await session.waitFor(
+      'location.pathname === \'/auth/launcher\' && document.readyState === \'complete\'',
+      40000);
+  return before;
+}
+
 before(async () => {
   desktop = await Desktop.start();
   server = await startServer(desktop);
@@ -176,18 +189,12 @@ test(
 test(
     'the page\'s own sign-in is replaced by the launcher\'s hand-off, which lands on /auth/launcher',
     async () => {
-      await go(`${server.base}/`);
-      const before = (await desktop.browserVisits()).length;
-      const eventsBefore = (await loginEvents()).length;
-      await click('#sign-in');
-      await session.waitFor(
-          'location.pathname === \'/auth/launcher\' && document.readyState === \'complete\'',
-          30000);
+      const before = await signInByClick('#sign-in');
       assert.match(await session.execute('return location.search;'), /^\?code=[0-9a-f]{32}$/);
       assert.deepEqual(await pageState(), {path: '/auth/launcher', account: 'Signed in'});
 
       // The browser got the server's hand-off page, never the page's own account address.
-      await assertOneHandOff(before, eventsBefore);
+      await assertOneHandOff(...before);
     });
 
 test(
@@ -215,6 +222,12 @@ test(
           'location.pathname === \'/auth/launcher\' && document.readyState === \'complete\'',
           30000);
       await assertOneHandOff(before, eventsBefore);
+    });
+
+test(
+    'the user\'s click on a server sign-in that takes six seconds to answer is handed off once',
+    async () => {
+      await assertOneHandOff(...await signInByClick('#slow-server-sign-in'));
     });
 
 test('the dashboard page has no bridge and reaches none of the launcher\'s commands', async () => {

@@ -47,6 +47,20 @@ async function load(pathname) {
   await session.waitFor('document.readyState === \'complete\'');
 }
 
+// The save dialog that `what` brought up, the only one even a moment later, suggesting
+// `name`: saved as `file`, which then starts with `text`.
+async function saveThroughDialog(what, name, file, text) {
+  const [chooser] = await dialogsWhen(`the save dialog of ${what}`, (open) => open.length > 0);
+  assert.equal(chooser.name, name, what);
+  await sleep(1000);
+  assert.equal((await dialogs()).length, 1, what);
+  assert.equal(await answer('file-chooser', 'accept', file), true);
+  await until(
+      `the file of ${what}`,
+      async () => (await readFile(file, 'utf8').catch(() => '')).startsWith(text));
+  await dialogsWhen('the dialog to close', (open) => open.length === 0);
+}
+
 // Every file under the desktop's directories with one of these names.
 async function filesNamed(names) {
   const entries = await readdir(desktop.root, {recursive: true, withFileTypes: true});
@@ -327,6 +341,49 @@ test(
     });
 
 test(
+    'what the user\'s click started follows through however long the server takes: an ' +
+        'export built for seven seconds asks where to save it once, also after a click ' +
+        'elsewhere meanwhile, and a report the server sends to another site after six seconds ' +
+        'reaches the browser once',
+    async () => {
+      await load('/downloads');
+      await steps.click('#export-built');
+      await sleep(2000);
+      await steps.click('h1');
+      const [chooser] = await dialogsWhen('the save dialog', (open) => open.length > 0);
+      assert.equal(chooser.name, 'built.csv');
+      await sleep(1000);
+      assert.equal((await dialogs()).length, 1);
+      await answer('file-chooser', 'cancel');
+      await dialogsWhen('the save dialog to close', (open) => open.length === 0);
+
+      const visits = (await desktop.browserVisits()).length;
+      await steps.click('#shared-report');
+      assert.deepEqual(await visitsSince(visits, 1), ['https://reports.morvane.example/shared']);
+      assert.equal(await session.execute('return location.pathname;'), '/downloads');
+    });
+
+test(
+    'a download link that also names a new tab saves on the user\'s click, whether it ' +
+        'names the server\'s file, a document made in the page, or one written into its address',
+    async () => {
+      const saved = path.join(desktop.root, 'saved');
+      await mkdir(saved, {recursive: true});
+      const cases = [
+        {on: '#save-report-tab', name: 'report.csv', text: 'name,value\nreport,1\n'},
+        {on: '#export-tab', name: 'export.csv', text: 'name,value\nexample,1\n'},
+        {on: '#data-tab', name: 'data.csv', text: 'name,value\ndata,1\n'},
+      ];
+      await load('/downloads');
+      for (const {on, name, text} of cases) {
+        await steps.click(on);
+        await saveThroughDialog(on, name, path.join(saved, `tab-${name}`), text);
+      }
+      assert.equal(await session.execute('return location.pathname;'), '/downloads');
+      assert.equal((await steps.handles()).length, 2);
+    });
+
+test(
     'one click that exports eight parts at once asks once; cancelled, nothing is written',
     async () => {
       const saved = await filesNamed(['export.csv']);
@@ -355,31 +412,36 @@ test(
       assert.deepEqual(await filesNamed(['summary.csv']), []);
     });
 
-test('a download item the user picks in the context menu asks where to save', async () => {
-  const saved = path.join(desktop.root, 'saved');
-  await mkdir(saved, {recursive: true});
-  const cases = [
-    {on: '#export', item: 'Download Linked File', name: 'export.csv', text: 'name,value\n'},
-    {on: '#chart', item: 'Save Image As', name: 'chart.svg', text: '<svg '},
-  ];
-  for (const {on, item, name, text} of cases) {
-    await load('/downloads');
-    assert.ok((await contextMenuOn(on)).includes(item), item);
-    await pick(item);
-    const [chooser] = await dialogsWhen(`the save dialog of ${item}`, (open) => open.length === 1);
-    assert.equal(chooser.name, name);
-    const file = path.join(saved, `menu-${name}`);
-    assert.equal(await answer('file-chooser', 'accept', file), true);
-    await until(
-        `the file of ${item}`,
-        async () => (await readFile(file, 'utf8').catch(() => '')).startsWith(text));
-    await dialogsWhen('the dialog to close', (open) => open.length === 0);
-  }
+test(
+    'a download item the user picks in the context menu asks where to save, however long ' +
+        'the menu was open',
+    async () => {
+      const saved = path.join(desktop.root, 'saved');
+      await mkdir(saved, {recursive: true});
+      const cases = [
+        {on: '#export', item: 'Download Linked File', name: 'export.csv', text: 'name,value\n'},
+        {on: '#chart', item: 'Save Image As', name: 'chart.svg', text: '<svg '},
+        {
+          on: '#export',
+          item: 'Download Linked File',
+          name: 'export.csv',
+          text: 'name,value\n',
+          read: 6000,
+        },
+      ];
+      for (const [index, {on, item, name, text, read}] of cases.entries()) {
+        await load('/downloads');
+        assert.ok((await contextMenuOn(on)).includes(item), item);
+        // The user reads the menu for a while.
+        if (read) await sleep(read);
+        await pick(item);
+        await saveThroughDialog(item, name, path.join(saved, `menu-${index}-${name}`), text);
+      }
 
-  // Each pick counts once: the page that starts the same download by itself afterwards is
-  // still cancelled.
-  await load('/downloads?unasked');
-  await session.waitFor('window.__left === true');
-  await sleep(1000);
-  assert.deepEqual(await dialogs(), []);
-});
+      // Each pick counts once: the page that starts the same download by itself afterwards is
+      // still cancelled.
+      await load('/downloads?unasked');
+      await session.waitFor('window.__left === true');
+      await sleep(1000);
+      assert.deepEqual(await dialogs(), []);
+    });

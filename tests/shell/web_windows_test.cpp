@@ -168,7 +168,7 @@ TEST_F(WebWindowsTest, NavigationsAreJudgedInTheWindowAndNewWindowRequestsLoadNo
   desc.on_navigation = [this](const NavigationRequest& request) {
     std::lock_guard lock(mutex_);
     judged_.push_back(request.url.substr(server_.url("/").size() - 1) +
-                      (request.user_gesture() ? " (user)" : ""));
+                      (request.consent.live() ? " (user)" : ""));
     return request.url.find("/denied") == std::string::npos ? NavigationVerdict::Allow
                                                             : NavigationVerdict::Deny;
   };

@@ -45,7 +45,7 @@ TEST_F(DashboardWindow, OpensAtTheLauncherUrlWithItsFixedShape) {
   UserGesture click;
   click.input();
   EXPECT_EQ(desc.on_navigation({server.endpoint() + "/settings"}), NavigationVerdict::Allow);
-  EXPECT_EQ(desc.on_navigation({"https://example.com/", &click}), NavigationVerdict::Deny);
+  EXPECT_EQ(desc.on_navigation({"https://example.com/", click.consent()}), NavigationVerdict::Deny);
   EXPECT_EQ(app.recording_opener().calls().back().target, "https://example.com/");
 }
 
@@ -89,11 +89,11 @@ TEST_F(DashboardWindow, ThePageOwnSignInIsReplacedByTheLaunchersWhenTheUserStart
   // The user's click (also when the server's redirect leads there).
   UserGesture gesture;
   gesture.input();
-  EXPECT_EQ(guard.on_navigation({page_sign_in, &gesture}), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation({page_sign_in, gesture.consent()}), NavigationVerdict::Deny);
   EXPECT_FALSE(gesture.unspent());
   // Another click while the hand-off runs starts nothing more.
   gesture.input();
-  EXPECT_EQ(guard.on_navigation({page_sign_in, &gesture}), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation({page_sign_in, gesture.consent()}), NavigationVerdict::Deny);
   EXPECT_EQ(app.spawn_count(), 1u);
   app.wait_for_tasks();  // the resume task, with the real 1.5-second poll
 
@@ -106,7 +106,7 @@ TEST_F(DashboardWindow, ThePageOwnSignInIsReplacedByTheLaunchersWhenTheUserStart
   EXPECT_EQ(app.recording_opener().calls()[0].target, "https://accounts.example/authorize");
 
   // Once it has ended, the user may start another.
-  EXPECT_EQ(guard.on_navigation({page_sign_in, &gesture}), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation({page_sign_in, gesture.consent()}), NavigationVerdict::Deny);
   EXPECT_EQ(app.spawn_count(), 2u);
   app.wait_for_tasks();
 }

@@ -91,7 +91,7 @@ TEST(NavigationGuard, EndpointWithAPathStillComparesByOrigin) {
 // A navigation right after a new input of the user.
 NavigationRequest by_user(const std::string& url, UserGesture& gesture) {
   gesture.input();
-  return {url, &gesture};
+  return {url, gesture.consent()};
 }
 
 TEST(NavigationGuard, OpensOutsideLinksWholeAndKeepsTheWindowWhereItIs) {
@@ -117,15 +117,16 @@ TEST(NavigationGuard, OpensOutsideLinksWholeAndKeepsTheWindowWhereItIs) {
 TEST(NavigationGuard, OpensNothingForANavigationTheUserDidNotStart) {
   FakeApp app;
   NavigationGuard guard(app, kEndpoint, parse_url(kEndpoint).value());
-  UserGesture stale;
-  stale.input(UserGesture::Clock::now() - std::chrono::seconds(8));
-  for (UserGesture* gesture : {static_cast<UserGesture*>(nullptr), &stale}) {
-    EXPECT_EQ(guard.on_navigation({"https://example.com/embed", gesture}), NavigationVerdict::Deny);
-    EXPECT_EQ(guard.on_navigation({"mailto:someone@example.com", gesture}),
-              NavigationVerdict::Deny);
-    EXPECT_EQ(guard.on_navigation(
-                  {"https://accounts.example/authorize?redirect_uri=" + kCallback, gesture}),
-              NavigationVerdict::Deny);
+  // Each target with no gesture, and with a gesture of its own that expired unspent.
+  for (const std::string& url :
+       {std::string("https://example.com/embed"), std::string("mailto:someone@example.com"),
+        "https://accounts.example/authorize?redirect_uri=" + kCallback}) {
+    SCOPED_TRACE(url);
+    UserGesture stale;
+    stale.input(UserGesture::Clock::now() - std::chrono::seconds(8));
+    EXPECT_EQ(guard.on_navigation({url}), NavigationVerdict::Deny);
+    EXPECT_EQ(guard.on_navigation({url, stale.consent()}), NavigationVerdict::Deny);
+    EXPECT_FALSE(stale.consent().credit()->spent());
   }
   EXPECT_EQ(guard.on_navigation({"http://127.0.0.1:5300/page"}), NavigationVerdict::Allow);
   EXPECT_EQ(guard.on_navigation({"data:text/html,x"}), NavigationVerdict::Allow);
@@ -142,14 +143,16 @@ TEST(NavigationGuard, OneInputOpensOneOutsideAddress) {
   gesture.input();
   for (int i = 0; i < 40; ++i) {
     const std::string url = "https://popups.example/" + std::to_string(i);
-    EXPECT_EQ(guard.on_navigation({url, &gesture}), NavigationVerdict::Deny);
+    EXPECT_EQ(guard.on_navigation({url, gesture.consent()}), NavigationVerdict::Deny);
     // What the page's own origin loads spends nothing.
-    EXPECT_EQ(guard.on_navigation({"http://127.0.0.1:5300/next", &gesture}),
+    EXPECT_EQ(guard.on_navigation({"http://127.0.0.1:5300/next", gesture.consent()}),
               NavigationVerdict::Allow);
   }
   gesture.input();
-  EXPECT_EQ(guard.on_navigation({"mailto:a@example.com", &gesture}), NavigationVerdict::Deny);
-  EXPECT_EQ(guard.on_navigation({"mailto:b@example.com", &gesture}), NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation({"mailto:a@example.com", gesture.consent()}),
+            NavigationVerdict::Deny);
+  EXPECT_EQ(guard.on_navigation({"mailto:b@example.com", gesture.consent()}),
+            NavigationVerdict::Deny);
   auto calls = app.recording_opener().calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].target, "https://popups.example/0");

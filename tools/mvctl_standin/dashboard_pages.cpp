@@ -23,6 +23,7 @@ constexpr const char* kDashboardBody = R"(<body>
 <span id="account">{account}</span>
 <a id="sign-in" href="{sign_in}">Sign in</a>
 <a id="server-sign-in" href="/auth/tarsel/login">Sign in through the server</a>
+<a id="slow-server-sign-in" href="/auth/tarsel/slow-login">Sign in (slow server)</a>
 </header>
 <main>
 <p class="note">This is the dashboard of the mvctl stand-in, not of a real Morvane server.</p>

@@ -112,6 +112,13 @@ std::string HttpRequest::header(const std::string& name) const {
   return {};
 }
 
+RouteHandler answer_after(std::chrono::milliseconds delay, RouteHandler handler) {
+  return [delay, handler = std::move(handler)](const HttpRequest& request) {
+    std::this_thread::sleep_for(delay);
+    return handler(request);
+  };
+}
+
 bool serve_http(uint16_t port, const Routes& routes, const std::function<void()>& on_listening) {
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int on = 1;

@@ -2,6 +2,7 @@
 // The stand-in server's small HTTP/1.1 server on 127.0.0.1: one thread per connection, one
 // request per connection, routes by method and path.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +31,11 @@ struct HttpResponse {
 using RouteHandler = std::function<HttpResponse(const HttpRequest&)>;
 // Keyed by "METHOD /path".
 using Routes = std::map<std::string, RouteHandler>;
+
+// The handler's answer, given only after `delay`: a server that builds its answer on demand
+// (an export, a sign-in it asks another service about). Each connection has its own thread,
+// so nothing else waits.
+RouteHandler answer_after(std::chrono::milliseconds delay, RouteHandler handler);
 
 // Listens on 127.0.0.1:port, calls on_listening, and serves until the process ends; returns
 // only when the port cannot be bound (false).

@@ -150,27 +150,34 @@ document.getElementById("blob-document").href = URL.createObjectURL(
 </html>
 )HTML";
 
-// A report saved from memory (a blob) on a click, an export the server sends as an
-// attachment, directly or behind a redirect, a chart image, a button that exports eight
-// parts at once in hidden frames, a link to the summary page, and, with "?unasked", a blob
-// and the export started by the page itself while it loads (window.__left is set once both
-// are).
+// A report saved from memory (a blob) on a click, also through a link that names a new
+// tab as well, an export the server sends as an attachment, directly, behind a redirect or
+// after building it for seven seconds, a report that the server sends to another site
+// after six seconds, a chart image, a button that exports eight parts at once in hidden
+// frames, a link to the summary page, and, with "?unasked", a blob and the export started
+// by the page itself while it loads (window.__left is set once both are).
 constexpr const char* kDownloads = R"(<!doctype html>
 <html lang="en">
 <head><meta charset="utf-8"><title>Downloads</title></head>
 <body>
 <h1>Downloads</h1>
 <button id="save-report" type="button">Save the report</button>
+<button id="save-report-tab" type="button">Save the report (new tab)</button>
 <a id="export" href="/downloads/export.csv">Export as CSV</a>
 <a id="export-latest" href="/downloads/latest">Latest export</a>
+<a id="export-built" href="/downloads/built">Build an export</a>
+<a id="shared-report" href="/downloads/shared">Shared report</a>
+<a id="export-tab" href="/downloads/export.csv" download target="_blank">Export (new tab)</a>
+<a id="data-tab" href="data:text/csv,name%2Cvalue%0Adata%2C1%0A" download="data.csv" target="_blank">Data (new tab)</a>
 <img id="chart" src="/downloads/chart.svg" alt="Chart" width="120" height="60">
 <button id="export-parts" type="button">Export every part</button>
 <a id="summary" href="/downloads/summary">Summary</a>
 <script>
 var saved = 0;
-function save(name, text) {
+function save(name, text, target) {
   var link = document.createElement("a");
   link.download = name;
+  if (target) link.target = target;
   link.href = URL.createObjectURL(new Blob([text], { type: "application/octet-stream" }));
   document.body.append(link);
   link.click();
@@ -187,6 +194,9 @@ document.getElementById("export-parts").addEventListener("click", function () {
 document.getElementById("save-report").addEventListener("click", function () {
   saved += 1;
   save("report.txt", "report " + saved + "\n");
+});
+document.getElementById("save-report-tab").addEventListener("click", function () {
+  save("report.csv", "name,value\nreport,1\n", "_blank");
 });
 if (location.search === "?unasked") {
   save("evil.desktop", "[Desktop Entry]\nType=Application\nExec=false\n");
@@ -222,6 +232,14 @@ constexpr const char* kChart =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"60\">"
     "<rect width=\"120\" height=\"60\" fill=\"#3a7\"/></svg>\n";
 
+// The export as an attachment under that file name.
+HttpResponse export_csv(const std::string& name) {
+  return HttpResponse{200,
+                      "text/csv; charset=utf-8",
+                      {{"Content-Disposition", "attachment; filename=\"" + name + "\""}},
+                      "name,value\nexample,1\n"};
+}
+
 }  // namespace
 
 void add_plugin_routes(Routes& routes) {
@@ -250,12 +268,15 @@ void add_plugin_routes(Routes& routes) {
                         {{"Content-Disposition", "attachment; filename=\"summary.csv\""}},
                         "total,1\n"};
   };
-  routes["GET /downloads/export.csv"] = [](const HttpRequest&) {
-    return HttpResponse{200,
-                        "text/csv; charset=utf-8",
-                        {{"Content-Disposition", "attachment; filename=\"export.csv\""}},
-                        "name,value\nexample,1\n"};
-  };
+  routes["GET /downloads/export.csv"] = [](const HttpRequest&) { return export_csv("export.csv"); };
+  routes["GET /downloads/built"] = answer_after(
+      std::chrono::seconds(7), [](const HttpRequest&) { return export_csv("built.csv"); });
+  routes["GET /downloads/shared"] = answer_after(std::chrono::seconds(6), [](const HttpRequest&) {
+    return HttpResponse{302,
+                        "text/plain; charset=utf-8",
+                        {{"Location", "https://reports.morvane.example/shared"}},
+                        ""};
+  });
 }
 
 }  // namespace standin

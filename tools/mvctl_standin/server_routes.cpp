@@ -31,6 +31,9 @@ Routes server_routes(const ServerContext& context) {
     return HttpResponse{
         302, "text/plain; charset=utf-8", {{"Location", page_sign_in_url(context.port)}}, ""};
   };
+  // The same, from a server that first takes six seconds over it.
+  routes["GET /auth/tarsel/slow-login"] =
+      answer_after(std::chrono::seconds(6), routes["GET /auth/tarsel/login"]);
   return routes;
 }
 
