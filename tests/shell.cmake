@@ -36,9 +36,11 @@ if(MORVANE_SANITIZE STREQUAL "address")
 endif()
 
 # The launcher with the end-to-end tests' extra commands, beside the real one (so it finds
-# build/mvctl the same way).
+# build/mvctl the same way). It gives the user's input through the X server's XTEST
+# extension.
+pkg_check_modules(XTEST REQUIRED IMPORTED_TARGET x11 xtst)
 add_executable(morvane-desktop-e2e e2e/e2e_launcher.cpp ${EMBEDDED_PAGE_SOURCES})
-target_link_libraries(morvane-desktop-e2e PRIVATE morvane_shell)
+target_link_libraries(morvane-desktop-e2e PRIVATE morvane_shell PkgConfig::XTEST)
 set_target_properties(morvane-desktop-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 # The launcher as a development build makes it, for the end-to-end test with the page's
 # development server.

@@ -6,6 +6,8 @@
 // the launcher. The product binary has none of them. A test may also send them (and the
 // launcher's own commands) through a socket of its own instead of the page's bridge.
 
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -13,7 +15,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -176,15 +177,6 @@ bool answer_dialog(const std::string& kind, const std::string& path, bool accept
   });
 }
 
-// A time stamp for an input event, in milliseconds and always later than the last one, as
-// the desktop stamps each event: the launcher tells a new key press from the same press
-// handed back by the webview by its time. On the GTK thread only.
-guint32 input_time() {
-  static guint32 last = 0;
-  last = std::max(last + 1, static_cast<guint32>(g_get_monotonic_time() / 1000));
-  return last;
-}
-
 // The webview of the window with that title, or null.
 GtkWidget* webview_titled(const std::string& title) {
   GtkWindow* window = window_titled(title);
@@ -192,69 +184,53 @@ GtkWidget* webview_titled(const std::string& title) {
   return view != nullptr && WEBKIT_IS_WEB_VIEW(view) ? view : nullptr;
 }
 
-// Hands GTK a press (and, unless `release` is false, the release) of a pointer button at
-// (x, y) of the page in the window with that title, as the desktop delivers a user's
-// click: WebKit and the launcher see real input, not a script's. The right button's
-// release goes to the menu that opens.
-bool press_button(const std::string& title, double x, double y, guint button, bool release) {
+// The X display the launcher's windows are on.
+Display* x_display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+// Brings the window above the others and gives it the keyboard, as a user's click on it
+// would: the input that follows goes to it. There is no window manager on the test
+// display, so GDK asks the X server directly.
+void bring_forward(GtkWindow* window) {
+  GdkWindow* toplevel = gtk_widget_get_window(GTK_WIDGET(window));
+  gdk_window_raise(toplevel);
+  gdk_window_focus(toplevel, GDK_CURRENT_TIME);
+  XSync(x_display(), False);
+}
+
+// Clicks a pointer button at (x, y) of the page in the window with that title through the
+// X server's XTEST extension: the input reaches GTK, WebKit and the launcher as a user's
+// does, through the display, with the server's time stamps. Not waited for: the events
+// come in with the display's others.
+bool press_button(const std::string& title, double x, double y, guint button) {
   return on_gtk_thread<bool>([&] {
     GtkWidget* view = webview_titled(title);
     if (view == nullptr) return false;
-    GdkWindow* target = gtk_widget_get_window(view);
+    bring_forward(GTK_WINDOW(gtk_widget_get_toplevel(view)));
     int root_x = 0, root_y = 0;
-    gdk_window_get_root_coords(target, static_cast<int>(x), static_cast<int>(y), &root_x, &root_y);
-    GdkDevice* pointer =
-        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target)));
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-      if (type == GDK_BUTTON_RELEASE && !release) break;
-      GdkEvent* event = gdk_event_new(type);
-      event->button.window = GDK_WINDOW(g_object_ref(target));
-      event->button.time = input_time();
-      event->button.x = x;
-      event->button.y = y;
-      event->button.x_root = root_x;
-      event->button.y_root = root_y;
-      event->button.button = button;
-      if (type == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK << (button - 1);
-      gdk_event_set_device(event, pointer);
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    }
+    gdk_window_get_root_coords(gtk_widget_get_window(view), static_cast<int>(x),
+                               static_cast<int>(y), &root_x, &root_y);
+    Display* display = x_display();
+    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
     return true;
   });
 }
 
-// Hands GTK a press and release of the key with that name ("Return", "Escape", "a", ...)
-// for the window with that title, as the desktop delivers a user's key.
+// Presses and releases the key with that name ("Return", "Escape", "a", ...) in the
+// window with that title, through XTEST as above.
 bool press_key(const std::string& title, const std::string& name) {
   return on_gtk_thread<bool>([&] {
     GtkWindow* window = window_titled(title);
-    const guint keyval = gdk_keyval_from_name(name.c_str());
-    if (window == nullptr || keyval == GDK_KEY_VoidSymbol) return false;
-    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(window));
-    GdkDisplay* display = gdk_window_get_display(target);
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    guint16 keycode = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
-                                          &count) &&
-        count > 0) {
-      keycode = static_cast<guint16>(keys[0].keycode);
-    }
-    g_free(keys);
-    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-      GdkEvent* event = gdk_event_new(type);
-      event->key.window = GDK_WINDOW(g_object_ref(target));
-      event->key.time = input_time();
-      event->key.keyval = keyval;
-      event->key.hardware_keycode = keycode;
-      event->key.is_modifier = gdk_keyval_to_lower(keyval) >= GDK_KEY_Shift_L &&
-                               gdk_keyval_to_lower(keyval) <= GDK_KEY_Hyper_R;
-      gdk_event_set_device(event, keyboard);
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    }
+    const KeySym keysym = XStringToKeysym(name.c_str());
+    Display* display = x_display();
+    const KeyCode keycode = keysym != NoSymbol ? XKeysymToKeycode(display, keysym) : 0;
+    if (window == nullptr || keycode == 0) return false;
+    bring_forward(window);
+    XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    XSync(display, False);
     return true;
   });
 }
@@ -300,8 +276,8 @@ IpcValue context_menu_labels() {
   });
 }
 
-// Picks the item with that label as a click does: the menu closes and the item acts. The
-// pick is only posted, like a dialog's answer.
+// Picks the item with that label with a click of the pointer on it, through XTEST as
+// above: the menu closes and the item acts.
 bool pick_menu_item(const std::string& label) {
   return on_gtk_thread<bool>([&] {
     GtkMenuShell* menu = open_context_menu();
@@ -313,20 +289,16 @@ bool pick_menu_item(const std::string& label) {
     }
     g_list_free(items);
     if (picked == nullptr) return false;
-    struct Pick {
-      GtkMenuShell* menu;
-      GtkWidget* item;
-    };
-    g_idle_add(
-        +[](gpointer data) -> gboolean {
-          auto* pick = static_cast<Pick*>(data);
-          gtk_menu_shell_activate_item(pick->menu, pick->item, TRUE);
-          g_object_unref(pick->item);
-          g_object_unref(pick->menu);
-          delete pick;
-          return G_SOURCE_REMOVE;
-        },
-        new Pick{GTK_MENU_SHELL(g_object_ref(menu)), GTK_WIDGET(g_object_ref(picked))});
+    GtkAllocation box;
+    gtk_widget_get_allocation(picked, &box);
+    int root_x = 0, root_y = 0;
+    gdk_window_get_root_coords(gtk_widget_get_window(picked), box.x + box.width / 2,
+                               box.y + box.height / 2, &root_x, &root_y);
+    Display* display = x_display();
+    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    XSync(display, False);
     return true;
   });
 }
@@ -396,7 +368,7 @@ bool e2e_commands(App& app, const std::string& name, const IpcPayload& payload, 
     };
     const bool right = text_arg(payload, "button") == "right";
     reply(IpcValue(press_button(text_arg(payload, "title"), number("x"), number("y"),
-                                right ? GDK_BUTTON_SECONDARY : GDK_BUTTON_PRIMARY, !right)));
+                                right ? GDK_BUTTON_SECONDARY : GDK_BUTTON_PRIMARY)));
     return true;
   }
   if (name == "e2e_press_key") {
