@@ -197,6 +197,16 @@ void bring_forward(GtkWindow* window) {
   XSync(x_display(), False);
 }
 
+// Moves the pointer to (x, y) of the screen and clicks the button there, through the X
+// server's XTEST extension.
+void click_on_screen(int x, int y, unsigned button) {
+  Display* display = x_display();
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(display, button, True, CurrentTime);
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
+  XSync(display, False);
+}
+
 // Clicks a pointer button at (x, y) of the page in the window with that title through the
 // X server's XTEST extension: the input reaches GTK, WebKit and the launcher as a user's
 // does, through the display, with the server's time stamps. Not waited for: the events
@@ -209,11 +219,7 @@ bool press_button(const std::string& title, double x, double y, guint button) {
     int root_x = 0, root_y = 0;
     gdk_window_get_root_coords(gtk_widget_get_window(view), static_cast<int>(x),
                                static_cast<int>(y), &root_x, &root_y);
-    Display* display = x_display();
-    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
-    XTestFakeButtonEvent(display, button, True, CurrentTime);
-    XTestFakeButtonEvent(display, button, False, CurrentTime);
-    XSync(display, False);
+    click_on_screen(root_x, root_y, button);
     return true;
   });
 }
@@ -294,11 +300,7 @@ bool pick_menu_item(const std::string& label) {
     int root_x = 0, root_y = 0;
     gdk_window_get_root_coords(gtk_widget_get_window(picked), box.x + box.width / 2,
                                box.y + box.height / 2, &root_x, &root_y);
-    Display* display = x_display();
-    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
-    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-    XSync(display, False);
+    click_on_screen(root_x, root_y, Button1);
     return true;
   });
 }
