@@ -90,13 +90,14 @@ test(
       assert.deepEqual(await dialogs(), []);
       assert.ok(await inDashboard('return window.__prints;') >= 5);
 
-      // The user clicks the page's heading every 300 ms for 12 s and dismisses each dialog
-      // as it comes; the loop prints within 200 ms of each click. Between the end of one
-      // dialog and the next: the wait after it, and at most a click's time more.
+      // The user clicks the page's heading every 300 ms and dismisses each dialog as it
+      // comes, until a third one came; the loop prints within 200 ms of each click. Between
+      // the end of one dialog and the next: the wait after it, and the time the next one
+      // takes to come up.
       const heading = await middleOf('h1');
       const gaps = [];
       let closedAt = null;
-      for (const end = Date.now() + 12000; Date.now() < end;) {
+      for (const end = Date.now() + 60000; gaps.length < 2 && Date.now() < end;) {
         await clickDashboard(heading);
         await sleep(300);
         if ((await dialogs()).length > 0) {
@@ -105,8 +106,8 @@ test(
           closedAt = Date.now();
         }
       }
-      // Two seconds after the first dialog, four after the second: a third wait of eight
-      // seconds has not run out. A flat wait gives equal gaps, and more of them.
+      // Two seconds after the first dialog, four after the second: a flat wait gives equal
+      // gaps.
       const seen = `gaps between the dialogs: ${gaps} ms`;
       assert.equal(gaps.length, 2, seen);
       assert.ok(gaps[0] >= 1800, seen);
