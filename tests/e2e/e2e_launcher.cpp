@@ -74,15 +74,21 @@ GtkWindow* window_titled(std::string_view wanted) {
 
 GtkWindow* main_window() { return window_titled(morvane::kMainWindow.title); }
 
+// The webview of the window with that title, or null.
+GtkWidget* webview_titled(const std::string& title) {
+  GtkWindow* window = window_titled(title);
+  GtkWidget* view = window ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+  return view != nullptr && WEBKIT_IS_WEB_VIEW(view) ? view : nullptr;
+}
+
 // Runs a script in the page of the window with that title; its JSON-encoded result, or
 // null when there is no such window or the script fails.
 IpcValue evaluate_in_window(const std::string& title, const std::string& script) {
   auto result = std::make_shared<std::promise<IpcValue>>();
   auto future = result->get_future();
   on_gtk_thread<bool>([&] {
-    GtkWindow* window = window_titled(title);
-    GtkWidget* child = window ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
-    if (child == nullptr || !WEBKIT_IS_WEB_VIEW(child)) {
+    GtkWidget* child = webview_titled(title);
+    if (child == nullptr) {
       result->set_value(nullptr);
       return true;
     }
@@ -175,13 +181,6 @@ bool answer_dialog(const std::string& kind, const std::string& path, bool accept
     }
     return false;
   });
-}
-
-// The webview of the window with that title, or null.
-GtkWidget* webview_titled(const std::string& title) {
-  GtkWindow* window = window_titled(title);
-  GtkWidget* view = window ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
-  return view != nullptr && WEBKIT_IS_WEB_VIEW(view) ? view : nullptr;
 }
 
 // The X display the launcher's windows are on.
@@ -361,8 +360,8 @@ bool e2e_commands(App& app, const std::string& name, const IpcPayload& payload, 
     reply(IpcValue(answered));
     return true;
   }
-  // A pointer button of the user's: "right" presses it (a context menu opens), any other
-  // value clicks the left one.
+  // A click of the user's pointer: "right" clicks the right button (a context menu opens),
+  // any other value the left one.
   if (name == "e2e_press_button") {
     auto number = [&](const char* key) {
       auto it = payload.value.find(key);
