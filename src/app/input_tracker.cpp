@@ -21,18 +21,23 @@ bool gives_no_gesture(const KeyInput& key) {
 }
 
 // Whether `time` comes after `newest` on the desktop's millisecond clock, which wraps
-// around every 49.7 days.
+// around every 49.7 days: true for up to 24.8 days after it.
 bool later(uint32_t time, uint32_t newest) { return static_cast<int32_t>(time - newest) > 0; }
+
+// Far longer than a page's slow key handlers keep presses from the window, far shorter than
+// the 24.8 days after which a newer stamp compares as older.
+constexpr std::chrono::minutes kHandBackWindow{10};
 
 }  // namespace
 
 void InputTracker::pointer_pressed(Clock::time_point now) { gesture_.input(now); }
 
 void InputTracker::key_pressed(const KeyInput& key, Clock::time_point now) {
-  // A press no newer than the newest one seen is one handed back by the webview: it is
-  // neither a new input nor a key held down.
-  if (newest_press_ && !later(key.time, *newest_press_)) return;
-  newest_press_ = key.time;
+  // A press handed back by the webview is neither a new input nor a key held down.
+  if (handed_back(key.time, now)) return;
+  // A stamp of 0 is no time at all (an event made without one): nothing to compare the
+  // next presses with.
+  if (key.time != 0) newest_press_ = Press{key.time, now};
   if (gives_no_gesture(key)) return;
   // Holding a key down repeats its press; a repeat is no new input, or holding a key would
   // let a page open something at every repeat.
@@ -43,6 +48,11 @@ void InputTracker::key_pressed(const KeyInput& key, Clock::time_point now) {
 
 void InputTracker::key_released(const KeyInput& key) {
   held_.erase(std::remove(held_.begin(), held_.end(), key.keycode), held_.end());
+}
+
+bool InputTracker::handed_back(uint32_t time, Clock::time_point now) const {
+  return time != 0 && newest_press_ && !later(time, newest_press_->time) &&
+         now - newest_press_->seen < kHandBackWindow;
 }
 
 void InputTracker::focus_lost() { held_.clear(); }

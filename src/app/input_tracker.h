@@ -41,11 +41,19 @@ class InputTracker {
   // The keys held down, by keycode: the symbol of one key changes with the modifiers held
   // when it is let go (Shift+1 gives "!" down and "1" up once Shift is let go first).
   std::vector<uint32_t> held_;
-  // The time stamp of the newest press seen: the webview hands a key press that the page
-  // left unhandled back to the window once the page is done with it, which may be after
-  // the key was let go and after any number of newer presses, but always with its own
-  // time stamp. A real press is always newer.
-  std::optional<uint32_t> newest_press_;
+  // The newest press seen: the webview hands a key press that the page left unhandled back
+  // to the window once the page is done with it, which may be after the key was let go and
+  // after any number of newer presses, but always with its own time stamp. A real press is
+  // newer, by its stamp, than every press before it.
+  struct Press {
+    uint32_t time;
+    Clock::time_point seen;
+  };
+  std::optional<Press> newest_press_;
+
+  // Whether a press is one handed back: stamped, no newer than the newest press, and seen
+  // within kHandBackWindow of it.
+  bool handed_back(uint32_t time, Clock::time_point now) const;
 };
 
 }  // namespace morvane

@@ -122,6 +122,50 @@ TEST(InputTracker, APressHandedBackByTheWebviewIsNoNewInput) {
                                                              {Step::Press, kA, true}});
 }
 
+// The desktop's millisecond stamps wrap around every 49.7 days, so that after 24.8 days a
+// newer stamp compares as older; a press stamped 0 carries no time at all. Neither locks
+// the user's real presses out.
+TEST(InputTracker, NoStampLocksRealPressesOut) {
+  using namespace std::chrono_literals;
+  const auto t0 = InputTracker::Clock::time_point{} + 100s;
+  constexpr uint32_t kPast24Days = (1u << 31) + 5000;
+  constexpr auto k25Days = std::chrono::hours(24 * 25);
+  const auto ms = [](auto span) {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+  };
+  struct Press {
+    uint32_t time;
+    std::chrono::milliseconds after;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Press> before;
+    Press real;
+  };
+  const Case cases[] = {
+      {"a press stamped 0 once the clock is past 24.8 days",
+       {{kPast24Days, 0ms}, {0, 1000ms}},
+       {kPast24Days + 2000, 2000ms}},
+      {"a press stamped 0 first", {{0, 0ms}}, {kPast24Days, 1000ms}},
+      {"25 days without a press", {{1000, 0ms}}, {1000 + ms(k25Days), k25Days}},
+      {"25 days without a press, across the wrap",
+       {{kPast24Days + 1000, 0ms}},
+       {kPast24Days + 1000 + ms(k25Days), k25Days}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputTracker tracker;
+    for (const Press& press : c.before) {
+      tracker.key_pressed({38, 0x61, false, press.time}, t0 + press.after);
+      tracker.key_released(kA);
+    }
+    tracker.page_committed();
+    tracker.key_pressed({10, 0x31, false, c.real.time}, t0 + c.real.after);
+    EXPECT_TRUE(tracker.gesture().unspent(t0 + c.real.after));
+  }
+}
+
 TEST(InputTracker, APointerPressGivesAGestureThatANewPageEnds) {
   InputTracker tracker;
   tracker.pointer_pressed();
