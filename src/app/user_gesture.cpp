@@ -15,13 +15,13 @@ bool Consent::live(Clock::time_point now) const {
 
 bool Consent::spend(Clock::time_point now) const { return live(now) && credit_->spend(); }
 
-void UserGesture::input(Clock::time_point now) {
-  credit_ = std::make_shared<InputCredit>();
-  input_at_ = now;
-}
+void UserGesture::input(Clock::time_point now) { credit_ = std::make_shared<InputCredit>(now); }
 
 void UserGesture::page_committed() { credit_.reset(); }
 
-Consent UserGesture::consent() const { return {credit_, input_at_ + kLifetime}; }
+Consent UserGesture::consent() const {
+  if (credit_ == nullptr) return {};
+  return {credit_, credit_->given() + kLifetime};
+}
 
 }  // namespace morvane

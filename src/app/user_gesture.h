@@ -19,11 +19,18 @@ namespace morvane {
 // started hold the same credit, so that the first thing bought spends it for all of them.
 class InputCredit {
  public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit InputCredit(Clock::time_point given) : given_(given) {}
+
   // True the first time only.
   bool spend();
   bool spent() const { return spent_; }
+  // When the input came.
+  Clock::time_point given() const { return given_; }
 
  private:
+  Clock::time_point given_;
   bool spent_ = false;
 };
 
@@ -31,7 +38,7 @@ class InputCredit {
 // nothing of the user's led to it.
 class Consent {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = InputCredit::Clock;
 
   Consent() = default;
   Consent(std::shared_ptr<InputCredit> credit, Clock::time_point until);
@@ -68,7 +75,6 @@ class UserGesture {
 
  private:
   std::shared_ptr<InputCredit> credit_;
-  Clock::time_point input_at_{};
 };
 
 }  // namespace morvane

@@ -25,10 +25,12 @@ NavigationRequest request_of(WebKitWebView* view, WebKitNavigationAction* action
 // Judges the navigation and, when it goes on, tells the webview's asks: the user's, when
 // the user started it, is followed through to what its answer brings. A fault in the
 // judge refuses it.
-bool judge(WebKitWebView* view, const WindowPolicy& policy, const NavigationRequest& request) {
+bool judge(WebKitWebView* view, const WindowPolicy& policy, WebKitNavigationAction* action) {
+  const NavigationRequest request = request_of(view, action);
   return run_guarded_or("the navigation guard", false, [&] {
     if (!policy.may_navigate(request)) return false;
-    asks_of(view).navigation(request.url, request.consent);
+    asks_of(view).navigation(request.url, request.consent,
+                             webkit_navigation_action_is_redirect(action));
     return true;
   });
 }
@@ -59,7 +61,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     judge_new_window(view, policy, action);
     return TRUE;
   }
-  if (judge(view, policy, request_of(view, action))) {
+  if (judge(view, policy, action)) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);

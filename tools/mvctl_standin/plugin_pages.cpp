@@ -228,6 +228,44 @@ setTimeout(function () {
 </html>
 )";
 
+// A panel in a frame with links to the server's documentation and to the report that the
+// server sends to another site after six seconds, and a button whose handler starts that
+// report in a hidden frame, sends the window to another site and, a moment later from a
+// timer, starts the same report in a second hidden frame.
+constexpr const char* kFrames = R"(<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Frames</title></head>
+<body>
+<h1>Frames</h1>
+<iframe id="panel" src="/plugins/panel" width="400" height="120"></iframe>
+<button id="share-and-leave" type="button">Share and leave</button>
+<script>
+function hiddenFrame(src) {
+  var frame = document.createElement("iframe");
+  frame.hidden = true;
+  frame.src = src;
+  document.body.append(frame);
+}
+document.getElementById("share-and-leave").addEventListener("click", function () {
+  hiddenFrame("/downloads/shared");
+  location.href = "https://elsewhere.morvane.example/";
+  setTimeout(function () { hiddenFrame("/downloads/shared"); }, 1500);
+});
+</script>
+</body>
+</html>
+)";
+
+constexpr const char* kPanel = R"(<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Panel</title></head>
+<body>
+<a id="docs" href="/docs">Documentation</a>
+<a id="shared" href="/downloads/shared">Shared report</a>
+</body>
+</html>
+)";
+
 constexpr const char* kChart =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"60\">"
     "<rect width=\"120\" height=\"60\" fill=\"#3a7\"/></svg>\n";
@@ -249,6 +287,8 @@ void add_plugin_routes(Routes& routes) {
   routes["GET /plugins/print"] = [](const HttpRequest&) { return html(200, kPrint); };
   routes["GET /plugins/documents"] = [](const HttpRequest&) { return html(200, kDocuments); };
   routes["GET /plugins/embeds"] = [](const HttpRequest&) { return html(200, embeds_html()); };
+  routes["GET /plugins/frames"] = [](const HttpRequest&) { return html(200, kFrames); };
+  routes["GET /plugins/panel"] = [](const HttpRequest&) { return html(200, kPanel); };
   routes["GET /downloads"] = [](const HttpRequest&) { return html(200, kDownloads); };
   routes["GET /downloads/latest"] = [](const HttpRequest&) {
     return HttpResponse{
