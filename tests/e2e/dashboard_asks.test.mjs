@@ -3,10 +3,10 @@
 // for a page's later redirects to spend.
 
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {startDashboard} from './dashboard_window.mjs';
-import {Desktop, sleep, until} from './harness.mjs';
+import {dashboardForFile} from './dashboard_window.mjs';
+import {sleep, until} from './harness.mjs';
 
 let desktop;
 let session;
@@ -21,16 +21,7 @@ async function load(pathname) {
 const panelAt = (pathname) => session.waitFor(
     `document.getElementById('panel').contentWindow.location.pathname === '${pathname}'`);
 
-before(async () => {
-  desktop = await Desktop.start();
-  ({server, session, steps} = await startDashboard(desktop));
-});
-
-after(async () => {
-  await session?.stop();
-  server?.stop();
-  await desktop?.stop();
-});
+dashboardForFile((opened) => ({desktop, server, session, steps} = opened));
 
 test(
     'a click opens one page outside, also when the server sends the report the click ' +
@@ -46,8 +37,7 @@ test(
       const visits = (await desktop.browserVisits()).length;
       await steps.click('#share-and-leave');
       await until(
-          'the browser to be asked',
-          async () => (await desktop.browserVisits()).length > visits);
+          'the browser to be asked', async () => (await desktop.browserVisits()).length > visits);
       // The server answers the report after six seconds, once for each hidden frame (the
       // second starts 1.5 seconds after the first).
       await sleep(10000);

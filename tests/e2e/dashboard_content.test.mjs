@@ -7,10 +7,10 @@
 import assert from 'node:assert/strict';
 import {chmod, mkdir, readdir, readFile, stat} from 'node:fs/promises';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {startDashboard} from './dashboard_window.mjs';
-import {Desktop, sleep, until} from './harness.mjs';
+import {dashboardForFile} from './dashboard_window.mjs';
+import {sleep, until} from './harness.mjs';
 
 let desktop;
 let session;
@@ -88,21 +88,14 @@ async function contextMenuOn(selector) {
 
 const pick = async (label) => assert.equal(await launcher('e2e_pick_menu_item', {label}), true);
 
-before(async () => {
-  desktop = await Desktop.start();
+dashboardForFile((opened) => ({desktop, server, session, steps} = opened), async (started) => {
+  desktop = started;
   // Folders that an earlier launcher left with wider modes.
   for (const dir of [launcherDirs()[1], launcherDirs()[4]]) {
     await mkdir(dir, {recursive: true});
     await chmod(dir, 0o755);
     await chmod(path.dirname(dir), 0o755);
   }
-  ({server, session, steps} = await startDashboard(desktop));
-});
-
-after(async () => {
-  await session?.stop();
-  server?.stop();
-  await desktop?.stop();
 });
 
 test('the launcher\'s own folders are private, also those an earlier run left open', async () => {

@@ -3,26 +3,17 @@
 // through a mail link (the mail program gets the address without its attachment).
 
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {startDashboard} from './dashboard_window.mjs';
-import {Desktop, sleep, until} from './harness.mjs';
+import {dashboardForFile} from './dashboard_window.mjs';
+import {sleep, until} from './harness.mjs';
 
 let desktop;
 let session;
 let server;
 let steps;
 
-before(async () => {
-  desktop = await Desktop.start();
-  ({server, session, steps} = await startDashboard(desktop));
-});
-
-after(async () => {
-  await session?.stop();
-  server?.stop();
-  await desktop?.stop();
-});
+dashboardForFile((opened) => ({desktop, server, session, steps} = opened));
 
 async function loadDevices() {
   await steps.go(`${server.base}/devices`);

@@ -5,8 +5,9 @@
 
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
+import {after, before} from 'node:test';
 
-import {e2eLauncherBinary, freePort, mvctlBinary, Session, until} from './harness.mjs';
+import {Desktop, e2eLauncherBinary, freePort, mvctlBinary, Session, until} from './harness.mjs';
 
 export async function startServer(desktop) {
   const port = await freePort();
@@ -103,4 +104,22 @@ export async function startDashboard(desktop) {
   const steps = windowSteps(session);
   await steps.openDashboard(await session.request('GET', '/window'));
   return {server, session, steps};
+}
+
+// A test file's dashboard: before its tests, a fresh desktop (readied by `prepare`) with the
+// dashboard open, which `opened` gets (desktop, server, session and steps); after them,
+// everything stopped.
+export function dashboardForFile(opened, prepare = async () => {}) {
+  const started = {};
+  before(async () => {
+    started.desktop = await Desktop.start();
+    await prepare(started.desktop);
+    Object.assign(started, await startDashboard(started.desktop));
+    opened(started);
+  });
+  after(async () => {
+    await started.session?.stop();
+    started.server?.stop();
+    await started.desktop?.stop();
+  });
 }
