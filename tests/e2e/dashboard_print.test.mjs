@@ -91,25 +91,28 @@ test(
       assert.ok(await inDashboard('return window.__prints;') >= 5);
 
       // The user clicks the page's heading every 300 ms and dismisses each dialog as it
-      // comes, until a third one came; the loop prints within 200 ms of each click. Between
-      // the end of one dialog and the next: the wait after it, and the time the next one
-      // takes to come up.
+      // comes, until a third one came; the loop prints within 200 ms of each click.
       const heading = await middleOf('h1');
-      const gaps = [];
-      let closedAt = null;
-      for (const end = Date.now() + 60000; gaps.length < 2 && Date.now() < end;) {
+      const openAt = [];
+      for (const end = Date.now() + 60000; openAt.length < 3 && Date.now() < end;) {
         await clickDashboard(heading);
         await sleep(300);
         if ((await dialogs()).length > 0) {
-          if (closedAt !== null) gaps.push(Date.now() - closedAt);
+          openAt.push(Date.now());
           await cancelPrintDialog();
-          closedAt = Date.now();
         }
       }
+      assert.equal(openAt.length, 3, `dialogs seen at ${openAt}`);
+      // The print of each dialog held the page from its start until the dialog was gone.
+      // Between one such print's return and the next one's start: the wait, and up to half
+      // a second of clicking and looping; not the time a dialog takes to come up.
+      const times = await inDashboard('return window.__printTimes;');
+      const [first, second, third] =
+          openAt.map((at) => times.find(([start, end]) => start <= at && at <= end));
+      const gaps = [second[0] - first[1], third[0] - second[1]];
       // Two seconds after the first dialog, four after the second: a flat wait gives equal
       // gaps.
       const seen = `gaps between the dialogs: ${gaps} ms`;
-      assert.equal(gaps.length, 2, seen);
       assert.ok(gaps[0] >= 1800, seen);
       assert.ok(gaps[1] >= 3800 && gaps[1] >= gaps[0] + 1200, seen);
 

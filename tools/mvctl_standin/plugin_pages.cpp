@@ -112,7 +112,8 @@ std::string embeds_html() {
 }
 
 // A print button, and with "?loop" a loop that prints every 200 ms by itself
-// (window.__prints counts the prints that returned).
+// (window.__prints counts the prints that returned, window.__printTimes holds when each
+// started and returned: one whose dialog came up returns once the dialog is gone).
 constexpr const char* kPrint = R"HTML(<!doctype html>
 <html lang="en">
 <head><meta charset="utf-8"><title>Print</title></head>
@@ -121,9 +122,12 @@ constexpr const char* kPrint = R"HTML(<!doctype html>
 <button id="print" type="button" onclick="print()">Print</button>
 <script>
 window.__prints = 0;
+window.__printTimes = [];
 if (location.search === "?loop") {
   setTimeout(function again() {
+    var start = Date.now();
     print();
+    window.__printTimes.push([start, Date.now()]);
     window.__prints += 1;
     setTimeout(again, 200);
   }, 800);
