@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shell/gobject_ptr.h"
 #include "shell/navigation_asks.h"
 #include "util/guarded.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 // One download item of an open menu: the webview it belongs to and the address it saves.
 struct Offer {
-  GWeakRef view;
+  GWeakPtr<WebKitWebView> view;
   std::string uri;
 };
 
@@ -38,10 +39,9 @@ std::string saved_by(WebKitContextMenuItem* item, WebKitHitTestResult* hit) {
 // long the menu was open.
 void on_picked(GSimpleAction*, GVariant*, gpointer data) {
   auto* offer = static_cast<Offer*>(data);
-  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&offer->view));
+  const auto view = offer->view.get();
   if (view == nullptr) return;
-  run_guarded("the menu's download item", [&] { asks_of(view).picked(offer->uri); });
-  g_object_unref(view);
+  run_guarded("the menu's download item", [&] { asks_of(view.get()).picked(offer->uri); });
 }
 
 // The menu is about to open: each download item will tell when it is picked. WebKit connects
@@ -54,16 +54,9 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
       GAction* action = webkit_context_menu_item_get_gaction(item);
       std::string uri = saved_by(item, hit);
       if (uri.empty() || !G_IS_SIMPLE_ACTION(action)) continue;
-      auto* offer = new Offer{{}, std::move(uri)};
-      g_weak_ref_init(&offer->view, view);
       g_signal_connect_data(
-          action, "activate", G_CALLBACK(on_picked), offer,
-          +[](gpointer data, GClosure*) {
-            auto* offer = static_cast<Offer*>(data);
-            g_weak_ref_clear(&offer->view);
-            delete offer;
-          },
-          GConnectFlags(0));
+          action, "activate", G_CALLBACK(on_picked), new Offer{GWeakPtr(view), std::move(uri)},
+          +[](gpointer data, GClosure*) { delete static_cast<Offer*>(data); }, GConnectFlags(0));
     }
   });
   return FALSE;

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "shell/gobject_ptr.h"
 #include "shell/object_data.h"
 #include "util/guarded.h"
 
@@ -14,17 +15,16 @@ constexpr const char* kFollowedKey = "morvane-followed-load";
 // A load that one of the webview's asks follows: WebKit reports each load, the page's and
 // each frame's, as a resource of the webview, which may outlive the webview.
 struct Followed {
-  GWeakRef view;
+  GWeakPtr<WebKitWebView> view;
   UserAsks::Load load;
 };
 
 template <class Work>
 void tell_asks(gpointer data, const char* what, Work&& work) {
   auto* followed = static_cast<Followed*>(data);
-  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&followed->view));
+  const auto view = followed->view.get();
   if (view == nullptr) return;
-  run_guarded(what, [&] { work(asks_of(view), followed->load); });
-  g_object_unref(view);
+  run_guarded(what, [&] { work(asks_of(view.get()), followed->load); });
 }
 
 void on_sent_request(WebKitWebResource*, WebKitURIRequest* request, WebKitURIResponse* redirected,
@@ -59,14 +59,10 @@ void on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource,
   const auto load = run_guarded_or("the started load", std::optional<UserAsks::Load>(),
                                    [&] { return asks_of(view).load_started(uri); });
   if (!load) return;
-  auto* followed = new Followed{{}, *load};
-  g_weak_ref_init(&followed->view, view);
+  auto* followed = new Followed{GWeakPtr(view), *load};
   g_object_set_data_full(
-      G_OBJECT(resource), kFollowedKey, followed, +[](gpointer data) {
-        auto* followed = static_cast<Followed*>(data);
-        g_weak_ref_clear(&followed->view);
-        delete followed;
-      });
+      G_OBJECT(resource), kFollowedKey, followed,
+      +[](gpointer data) { delete static_cast<Followed*>(data); });
   g_signal_connect(resource, "sent-request", G_CALLBACK(on_sent_request), followed);
   g_signal_connect(resource, "notify::response", G_CALLBACK(on_response), followed);
   g_signal_connect(resource, "finished", G_CALLBACK(on_finished), followed);

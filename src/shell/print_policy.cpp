@@ -1,6 +1,7 @@
 #include "shell/print_policy.h"
 
 #include "app/print_pacing.h"
+#include "shell/gobject_ptr.h"
 #include "shell/object_data.h"
 #include "shell/user_input.h"
 #include "util/guarded.h"
@@ -15,20 +16,14 @@ PrintPacing& pacing_of(WebKitWebView* view) { return object_data<PrintPacing>(vi
 // WebKit lets go of the print operation once its dialog is cancelled, or once what the
 // user printed has been printed: the dialog is over for the page then.
 void watch_until_over(WebKitWebView* view, WebKitPrintOperation* operation) {
-  auto* watched = new GWeakRef;
-  g_weak_ref_init(watched, view);
   g_object_weak_ref(
       G_OBJECT(operation),
       +[](gpointer data, GObject*) {
-        auto* watched = static_cast<GWeakRef*>(data);
-        if (auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(watched))) {
-          pacing_of(view).closed();
-          g_object_unref(view);
-        }
-        g_weak_ref_clear(watched);
+        auto* watched = static_cast<GWeakPtr<WebKitWebView>*>(data);
+        if (const auto view = watched->get()) pacing_of(view.get()).closed();
         delete watched;
       },
-      watched);
+      new GWeakPtr(view));
 }
 
 gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
