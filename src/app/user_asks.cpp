@@ -103,10 +103,21 @@ void UserAsks::page_committed() {
 
 void UserAsks::add(Ask ask, Clock::time_point now) {
   if (asks_.size() >= kMost) {
-    const bool live = ask.consent.live(now);
-    auto gives_way = std::find_if(asks_.begin(), asks_.end(),
-                                  [&](const Ask& a) { return !a.consent.live(now); });
-    if (gives_way == asks_.end() && live) gives_way = asks_.begin();
+    const auto buys_nothing = [&](const Ask& a) { return !a.consent.live(now); };
+    const auto held = [&](const std::shared_ptr<InputCredit>& credit, const Ask* besides) {
+      return std::any_of(asks_.begin(), asks_.end(), [&](const Ask& a) {
+        return &a != besides && a.consent.credit() == credit;
+      });
+    };
+    // What gives way, in turn: an ask that buys nothing; then, between asks that all buy
+    // something, one whose input another kept ask still serves (the frames one click
+    // started, say), the new one first; then the oldest.
+    auto gives_way = std::find_if(asks_.begin(), asks_.end(), buys_nothing);
+    if (gives_way == asks_.end() && !buys_nothing(ask) && !held(ask.consent.credit(), nullptr)) {
+      gives_way = std::find_if(asks_.begin(), asks_.end(),
+                               [&](const Ask& a) { return held(a.consent.credit(), &a); });
+      if (gives_way == asks_.end()) gives_way = asks_.begin();
+    }
     if (gives_way == asks_.end()) {
       lost_track_ = lost_track_ || waiting(ask);
       return;

@@ -28,7 +28,9 @@
 //
 // At most kMost asks are kept. At the limit an ask without a live credit gives way first;
 // one with a live credit gives way only to another with one, and an ask without one is
-// then not kept at all. Once a waiting navigation was left out so, no redirect carries a
+// then not kept at all. Between asks that all hold live credits, an input that already
+// has an ask kept gets no second place before another input loses its only one; only
+// when every kept ask is its input's only one does the oldest give way. Once a waiting navigation was left out so, no redirect carries a
 // consent until a new page commits in the window.
 
 #include <chrono>

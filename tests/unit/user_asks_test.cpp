@@ -240,40 +240,59 @@ TEST(UserAsks, TheBoundCountsFromTheInput) {
   EXPECT_FALSE(window.asks.take_download(kExport, t0 + 5min + 1s));
 }
 
-// A page that starts many navigations at once (frames, on a click that already bought
-// something) does not push out the user's export that waits.
+// A page that starts many navigations at once, in frames, on one click, does not push out
+// the user's export that waits, whether the click bought something already or not.
 TEST(UserAsks, TheLimitKeepsALiveAsk) {
-  Window window;
-  window.gesture.input(t0);
-  window.navigate(kExport, t0);
+  for (const bool spent_click : {true, false}) {
+    SCOPED_TRACE(spent_click ? "a spent click" : "a fresh click");
+    Window window;
+    window.gesture.input(t0);
+    window.navigate(kExport, t0);
 
-  UserGesture spent;
-  spent.input(t0 + 1s);
-  (void)spent.spend(t0 + 1s);
-  std::vector<UserAsks::Load> frames;
-  for (size_t frame = 0; frame <= UserAsks::kMost; ++frame) {
-    frames.push_back(
-        window.navigate(kLatest + "?frame=" + std::to_string(frame), spent.consent(), t0 + 1s));
+    UserGesture click;
+    click.input(t0 + 1s);
+    if (spent_click) (void)click.spend(t0 + 1s);
+    std::vector<UserAsks::Load> frames;
+    for (size_t frame = 0; frame <= UserAsks::kMost; ++frame) {
+      frames.push_back(
+          window.navigate(kLatest + "?frame=" + std::to_string(frame), click.consent(), t0 + 1s));
+    }
+    // A navigation that was left out may still be waiting: no redirect can be told apart,
+    // until a new page commits.
+    for (const auto load : frames) window.asks.load_ended(load);
+    EXPECT_FALSE(window.asks.redirect(t0 + 2s).live(t0 + 2s));
+    EXPECT_TRUE(window.asks.take_download(kExport, t0 + 7s));
+
+    window.asks.page_committed();
+    window.gesture.input(t0 + 8s);
+    window.navigate(kShared, t0 + 8s);
+    EXPECT_TRUE(window.asks.redirect(t0 + 9s).live(t0 + 9s));
   }
-  // A navigation that was left out may still be waiting: no redirect can be told apart,
-  // until a new page commits.
-  for (const auto load : frames) window.asks.load_ended(load);
-  EXPECT_FALSE(window.asks.redirect(t0 + 2s).live(t0 + 2s));
-  EXPECT_TRUE(window.asks.take_download(kExport, t0 + 7s));
 
-  window.asks.page_committed();
-  window.gesture.input(t0 + 8s);
-  window.navigate(kShared, t0 + 8s);
-  EXPECT_TRUE(window.asks.redirect(t0 + 9s).live(t0 + 9s));
-
-  // Asks that all hold live credits: a new one with a live credit pushes out the oldest.
+  // Asks that all hold live credits: one whose input holds another gives way before the
+  // oldest; with every input holding one, the oldest gives way.
   Window full;
-  full.gesture.input(t0);
-  for (size_t part = 0; part <= UserAsks::kMost; ++part) {
-    full.navigate(kExport + "?part=" + std::to_string(part), t0);
+  const auto navigate_alone = [&](const std::string& url) {
+    UserGesture click;
+    click.input(t0);
+    full.navigate(url, click.consent(), t0);
+  };
+  UserGesture twice;
+  twice.input(t0);
+  navigate_alone(kExport + "?part=0");
+  full.navigate(kLatest + "?first", twice.consent(), t0);
+  for (size_t part = 1; part + 2 < UserAsks::kMost; ++part) {
+    navigate_alone(kExport + "?part=" + std::to_string(part));
   }
-  EXPECT_FALSE(full.asks.take_download(kExport + "?part=0", t0 + 1s));
-  EXPECT_TRUE(full.asks.take_download(kExport + "?part=1", t0 + 1s));
+  full.navigate(kLatest + "?second", twice.consent(), t0);
+  navigate_alone(kExport + "?new");
+  EXPECT_FALSE(full.asks.take_download(kLatest + "?first", t0 + 1s));
+  EXPECT_TRUE(full.asks.take_download(kExport + "?part=0", t0 + 1s));
+  navigate_alone(kExport + "?newer");
+  navigate_alone(kExport + "?newest");
+  EXPECT_FALSE(full.asks.take_download(kExport + "?part=1", t0 + 1s));
+  EXPECT_TRUE(full.asks.take_download(kLatest + "?second", t0 + 1s));
+  EXPECT_TRUE(full.asks.take_download(kExport + "?newest", t0 + 1s));
 }
 
 // One click that exports eight parts in hidden frames: one save dialog.
