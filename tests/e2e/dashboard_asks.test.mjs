@@ -1,59 +1,93 @@
 // What a user's click starts in the dashboard window follows through once, and only for
 // as long as it loads: a frame's page that an earlier click loaded leaves nothing behind
-// for a page's later redirects to spend.
+// for a page's later redirects to spend. The launcher runs as a user starts it, without
+// WebDriver, and is driven through its control socket: a script in the page to find where
+// to click, and the user's clicks as the display delivers them.
 
 import assert from 'node:assert/strict';
-import {test} from 'node:test';
+import {after, before, test} from 'node:test';
 
-import {dashboardForFile} from './dashboard_window.mjs';
-import {sleep, until} from './harness.mjs';
+import {ControlledLauncher, dashboard} from './controlled_launcher.mjs';
+import {startServer} from './dashboard_window.mjs';
+import {Desktop, sleep, until} from './harness.mjs';
 
 let desktop;
-let session;
 let server;
-let steps;
+let launcher;
+
+const inDashboard = (script) => launcher.evalIn(dashboard, script);
+
+before(async () => {
+  desktop = await Desktop.start();
+  server = await startServer(desktop);
+  launcher = await ControlledLauncher.start(desktop);
+  assert.deepEqual(await launcher.control('open_dashboard'), {ok: null});
+  await launcher.waitIn(
+      dashboard, 'location.pathname === "/auth/launcher" && document.readyState === "complete"',
+      30000);
+});
+
+after(async () => {
+  await launcher?.stop();
+  server?.stop();
+  await desktop?.stop();
+});
 
 async function load(pathname) {
-  await steps.go(server.base + pathname);
-  await session.waitFor('document.readyState === \'complete\'');
+  await inDashboard(`location.href = '${server.base}${pathname}';`);
+  await launcher.waitIn(
+      dashboard, `location.pathname === '${pathname}' && document.readyState === 'complete'`);
 }
 
-const panelAt = (pathname) => session.waitFor(
-    `document.getElementById('panel').contentWindow.location.pathname === '${pathname}'`);
+const panelAt = (pathname) => launcher.waitIn(
+    dashboard,
+    `document.getElementById('panel').contentWindow.location.pathname === '${pathname}' && ` +
+        `document.getElementById('panel').contentDocument.readyState === 'complete'`);
 
-dashboardForFile((opened) => ({desktop, server, session, steps} = opened));
+// A click of the user's pointer on the middle of the element the selector finds, in the
+// page or in the panel's frame.
+async function click(selector, {inPanel = false} = {}) {
+  const [x, y] = await inDashboard(`
+      const panel = document.getElementById('panel');
+      const frame = panel.getBoundingClientRect();
+      const root = ${inPanel} ? panel.contentDocument : document;
+      const [left, top] = ${inPanel} ?
+          [frame.left + panel.clientLeft, frame.top + panel.clientTop] : [0, 0];
+      const box = root.querySelector('${selector}').getBoundingClientRect();
+      return [left + box.left + box.width / 2, top + box.top + box.height / 2];`);
+  assert.deepEqual(
+      await launcher.control('e2e_press_button', {title: dashboard, x, y}), {ok: true});
+}
+
+const visitsSince = async (count) => (await desktop.browserVisits()).slice(count);
 
 test(
     'a click opens one page outside, also when the server sends the report the click ' +
         'started elsewhere six seconds later, the page asks for that report again from a ' +
-        'timer, and an earlier click loaded a page in a frame',
+        'timer, and an earlier click loaded a page in a frame ten seconds before',
     async () => {
       await load('/plugins/frames');
-      await steps.click('#docs', {frame: '#panel'});
+      await panelAt('/plugins/panel');
+      await click('#docs', {inPanel: true});
       await panelAt('/docs');
-      // Long after that click's gesture.
-      await sleep(6000);
+      await sleep(10000);
 
       const visits = (await desktop.browserVisits()).length;
-      await steps.click('#share-and-leave');
-      await until(
-          'the browser to be asked', async () => (await desktop.browserVisits()).length > visits);
+      await click('#share-and-leave');
+      await until('the browser to be asked', async () => (await visitsSince(visits)).length > 0);
       // The server answers the report after six seconds, once for each hidden frame (the
       // second starts 1.5 seconds after the first).
       await sleep(10000);
-      assert.deepEqual(
-          (await desktop.browserVisits()).slice(visits), ['https://elsewhere.morvane.example/']);
-      assert.equal(await session.execute('return location.pathname;'), '/plugins/frames');
+      assert.deepEqual(await visitsSince(visits), ['https://elsewhere.morvane.example/']);
+      assert.equal(await inDashboard('return location.pathname;'), '/plugins/frames');
     });
 
 test('the user\'s click on that report in a frame reaches the browser once', async () => {
   await load('/plugins/frames');
   await panelAt('/plugins/panel');
   const visits = (await desktop.browserVisits()).length;
-  await steps.click('#shared', {frame: '#panel'});
-  await until(
-      'the browser to be asked', async () => (await desktop.browserVisits()).length > visits);
+  await click('#shared', {inPanel: true});
+  await until('the browser to be asked', async () => (await visitsSince(visits)).length > 0);
   await sleep(1500);
-  assert.deepEqual(
-      (await desktop.browserVisits()).slice(visits), ['https://reports.morvane.example/shared']);
+  assert.deepEqual(await visitsSince(visits), ['https://reports.morvane.example/shared']);
 });
