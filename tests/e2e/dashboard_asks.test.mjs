@@ -5,33 +5,18 @@
 // to click, and the user's clicks as the display delivers them.
 
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {ControlledLauncher, dashboard} from './controlled_launcher.mjs';
-import {startServer} from './dashboard_window.mjs';
-import {Desktop, sleep, until} from './harness.mjs';
+import {controlledDashboardForFile, dashboard} from './controlled_launcher.mjs';
+import {sleep, until} from './harness.mjs';
 
 let desktop;
 let server;
 let launcher;
 
+controlledDashboardForFile((opened) => ({desktop, server, launcher} = opened));
+
 const inDashboard = (script) => launcher.evalIn(dashboard, script);
-
-before(async () => {
-  desktop = await Desktop.start();
-  server = await startServer(desktop);
-  launcher = await ControlledLauncher.start(desktop);
-  assert.deepEqual(await launcher.control('open_dashboard'), {ok: null});
-  await launcher.waitIn(
-      dashboard, 'location.pathname === "/auth/launcher" && document.readyState === "complete"',
-      30000);
-});
-
-after(async () => {
-  await launcher?.stop();
-  server?.stop();
-  await desktop?.stop();
-});
 
 async function load(pathname) {
   await inDashboard(`location.href = '${server.base}${pathname}';`);
@@ -44,20 +29,8 @@ const panelAt = (pathname) => launcher.waitIn(
     `document.getElementById('panel').contentWindow.location.pathname === '${pathname}' && ` +
         `document.getElementById('panel').contentDocument.readyState === 'complete'`);
 
-// A click of the user's pointer on the middle of the element the selector finds, in the
-// page or in the panel's frame.
-async function click(selector, {inPanel = false} = {}) {
-  const [x, y] = await inDashboard(`
-      const panel = document.getElementById('panel');
-      const frame = panel.getBoundingClientRect();
-      const root = ${inPanel} ? panel.contentDocument : document;
-      const [left, top] = ${inPanel} ?
-          [frame.left + panel.clientLeft, frame.top + panel.clientTop] : [0, 0];
-      const box = root.querySelector('${selector}').getBoundingClientRect();
-      return [left + box.left + box.width / 2, top + box.top + box.height / 2];`);
-  assert.deepEqual(
-      await launcher.control('e2e_press_button', {title: dashboard, x, y}), {ok: true});
-}
+const click = async (selector, frame) =>
+    launcher.pressAt(dashboard, await launcher.middleOf(dashboard, selector, {frame}));
 
 const visitsSince = async (count) => (await desktop.browserVisits()).slice(count);
 
@@ -68,7 +41,7 @@ test(
     async () => {
       await load('/plugins/frames');
       await panelAt('/plugins/panel');
-      await click('#docs', {inPanel: true});
+      await click('#docs', '#panel');
       await panelAt('/docs');
       await sleep(10000);
 
@@ -86,7 +59,7 @@ test('the user\'s click on that report in a frame reaches the browser once', asy
   await load('/plugins/frames');
   await panelAt('/plugins/panel');
   const visits = (await desktop.browserVisits()).length;
-  await click('#shared', {inPanel: true});
+  await click('#shared', '#panel');
   await until('the browser to be asked', async () => (await visitsSince(visits)).length > 0);
   await sleep(1500);
   assert.deepEqual(await visitsSince(visits), ['https://reports.morvane.example/shared']);

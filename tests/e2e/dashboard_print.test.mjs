@@ -3,15 +3,15 @@
 // window's page, the user's click, the dialogs on screen.
 
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {ControlledLauncher, dashboard, panel} from './controlled_launcher.mjs';
-import {startServer} from './dashboard_window.mjs';
-import {Desktop, sleep, until} from './harness.mjs';
+import {controlledDashboardForFile, dashboard, panel} from './controlled_launcher.mjs';
+import {sleep, until} from './harness.mjs';
 
-let desktop;
 let server;
 let launcher;
+
+controlledDashboardForFile((opened) => ({server, launcher} = opened));
 
 async function command(cmd, args) {
   const reply = await launcher.control(cmd, args);
@@ -21,31 +21,8 @@ async function command(cmd, args) {
 
 const inDashboard = (script) => launcher.evalIn(dashboard, script);
 const dialogs = () => command('e2e_dialogs');
-
-before(async () => {
-  desktop = await Desktop.start();
-  server = await startServer(desktop);
-  launcher = await ControlledLauncher.start(desktop);
-  assert.equal(await command('open_dashboard'), null);
-  await launcher.waitIn(
-      dashboard, 'location.pathname === "/auth/launcher" && document.readyState === "complete"',
-      30000);
-});
-
-after(async () => {
-  await launcher?.stop();
-  server?.stop();
-  await desktop?.stop();
-});
-
-// The middle of the element the selector finds in the dashboard's page.
-const middleOf = (selector) => inDashboard(`
-    const box = document.querySelector('${selector}').getBoundingClientRect();
-    return [box.left + box.width / 2, box.top + box.height / 2];`);
-
-async function clickDashboard([x, y]) {
-  assert.equal(await command('e2e_press_button', {title: dashboard, x, y}), true);
-}
+const middleOf = (selector) => launcher.middleOf(dashboard, selector);
+const clickDashboard = (point) => launcher.pressAt(dashboard, point);
 
 async function cancelPrintDialog() {
   assert.equal(await command('e2e_answer_dialog', {kind: 'print', button: 'cancel'}), true);
@@ -56,7 +33,8 @@ async function load(pathname) {
   await inDashboard(`location.href = '${server.base}${pathname}';`);
   await launcher.waitIn(
       dashboard,
-      `location.pathname + location.search === '${pathname}' && !!document.getElementById('print')`);
+      `location.pathname + location.search === '${
+          pathname}' && !!document.getElementById('print')`);
 }
 
 test(
