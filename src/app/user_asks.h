@@ -26,11 +26,10 @@
 // navigation of the user's that bought nothing (its gesture had expired or was spent)
 // waits too, so that its redirects never borrow another ask's credit.
 //
-// At most kMost asks are kept. At the limit an ask without a live credit gives way first;
-// one with a live credit gives way only to another with one, and an ask without one is
-// then not kept at all. Between asks that all hold live credits, an input that already
-// has an ask kept gets no second place before another input loses its only one; only
-// when every kept ask is its input's only one does the oldest give way. Once a waiting navigation was left out so, no redirect carries a
+// At most kMost asks are kept. At the limit an ask without a live credit gives way first.
+// One with a live credit gives way only to an input's first ask: first one whose input
+// another kept ask still serves (the frames one click starts), else the oldest. Any other
+// new ask is then not kept. Once a waiting navigation was left out so, no redirect carries a
 // consent until a new page commits in the window.
 
 #include <chrono>
