@@ -11,8 +11,8 @@
 namespace standin {
 
 // GET /plugins/sandboxed, /plugins/stage2, /plugins/embeds, /plugins/opens, /plugins/print,
-// /plugins/documents, /plugins/frames, /plugins/panel, /downloads, /downloads/latest (a redirect to the export),
-// /downloads/summary and /downloads/export.csv.
+// /plugins/documents, /plugins/frames, /plugins/panel, /downloads, /downloads/latest (a
+// redirect to the export), /downloads/summary and /downloads/export.csv.
 void add_plugin_routes(Routes& routes);
 
 }  // namespace standin
